@@ -1,0 +1,111 @@
+#include "VarimoAudioProcessor.h"
+
+#include <algorithm>
+#include <cmath>
+
+VarimoAudioProcessor::VarimoAudioProcessor()
+    : FrameAudioProcessor (varimo::description)
+{
+    for (int i = 0; i < varimo::numParameters; ++i)
+        parameters[(size_t) i].store (description.parameters[i].normalisedDefault, std::memory_order_relaxed);
+}
+
+VarimoAudioProcessor::~VarimoAudioProcessor() = default;
+
+juce::AudioProcessorEditor* VarimoAudioProcessor::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+void VarimoAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    const int n = buffer.getNumSamples();
+    const auto param = [this] (int index) { return parameters[(size_t) index].load (std::memory_order_relaxed); };
+
+    // 1. Gain ramps: from where the last block ended to this block's targets, in n equal steps of
+    //    the normalised value (equal dB steps). An empty block has no steps to take; a zero step
+    //    keeps 1/0 out of the members.
+    const float r = n > 0 ? 1.0f / (float) n : 0.0f;
+    inGainStep = (param (varimo::inGain) - inGainCurrent) * r;
+    outGainStep = (param (varimo::outGain) - outGainCurrent) * r;
+
+    // 2. Mid and side gains, once per block: 10^(dB / 20) for -12..+12 dB.
+    midGainLinear = std::pow (10.0f, ((param (varimo::midGain) + (-0.5f)) * 24.0f) * 0.05f);
+    sideGainLinear = std::pow (10.0f, ((param (varimo::sideGain) + (-0.5f)) * 24.0f) * 0.05f);
+
+    // 3. Direction, once per block: above 0.5 decodes mid/side to left/right.
+    const bool decode = param (varimo::direction) > 0.5f;
+
+    // 4. Samples. Hot state lives in locals for the loop and is written back once.
+    if (buffer.getNumChannels() >= 2 && n > 0)
+    {
+        float* ch1 = buffer.getWritePointer (0);
+        float* ch2 = buffer.getWritePointer (1);
+
+        float inCurrent = inGainCurrent, outCurrent = outGainCurrent;
+        const float inStep = inGainStep, outStep = outGainStep;
+        const float mid = midGainLinear, side = sideGainLinear;
+        float in1 = inLevel1.load (std::memory_order_relaxed);
+        float in2 = inLevel2.load (std::memory_order_relaxed);
+        float out1Level = outLevel1.load (std::memory_order_relaxed);
+        float out2Level = outLevel2.load (std::memory_order_relaxed);
+
+        for (int k = 0; k < n; ++k)
+        {
+            // 10^(2c - 1): -20 dB at c = 0, +20 dB at c = 1. The gain of sample k is the ramp
+            // before its k-th increment, so sample 0 still uses the previous block's target.
+            const float gIn = std::pow (10.0f, (inCurrent + inCurrent) + (-1.0f));
+            const float gOut = std::pow (10.0f, (outCurrent + outCurrent) + (-1.0f));
+
+            // Both inputs are read before either output is written.
+            const float a = ch1[k] * gIn;
+            const float b = gIn * ch2[k];
+
+            in1 = std::max (in1, std::abs (a));
+            in2 = std::max (in2, std::abs (b));
+
+            float out1, out2;
+            if (decode)
+            {
+                // a is mid, b is side; no 0.5 here, so encode-then-decode at unity is the identity.
+                out1 = ((a * mid) + (b * side)) * gOut;
+                out2 = ((a * mid) - (b * side)) * gOut;
+            }
+            else
+            {
+                // Mid is half the sum, side half the difference.
+                out1 = ((a + b) * mid) * 0.5f * gOut;
+                out2 = ((a - b) * side) * 0.5f * gOut;
+            }
+
+            out1Level = std::max (out1Level, std::abs (out1));
+            out2Level = std::max (out2Level, std::abs (out2));
+
+            ch1[k] = out1;
+            ch2[k] = out2;
+
+            inCurrent += inStep;
+            outCurrent += outStep;
+        }
+
+        inLevel1.store (in1, std::memory_order_relaxed);
+        inLevel2.store (in2, std::memory_order_relaxed);
+        outLevel1.store (out1Level, std::memory_order_relaxed);
+        outLevel2.store (out2Level, std::memory_order_relaxed);
+    }
+
+    // 5. Land exactly on the targets (read again now), so the next block ramps from there and
+    //    float drift across the steps never accumulates.
+    inGainCurrent = param (varimo::inGain);
+    outGainCurrent = param (varimo::outGain);
+
+    // 6. Meter decay, once per block whatever its length.
+    for (auto* level : { &inLevel1, &inLevel2, &outLevel1, &outLevel2 })
+        level->store (level->load (std::memory_order_relaxed) * 0.9f, std::memory_order_relaxed);
+
+    // 7. Outputs without a matching input are silent.
+    for (int ch = getTotalNumInputChannels(); ch < getTotalNumOutputChannels(); ++ch)
+        buffer.clear (ch, 0, n);
+}

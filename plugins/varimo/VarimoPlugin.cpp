@@ -1,0 +1,7 @@
+#include "VarimoAudioProcessor.h"
+
+// The entry every format wrapper calls, once per plug-in instance; the wrapper owns the result.
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new VarimoAudioProcessor();
+}

@@ -1,0 +1,109 @@
+#pragma once
+
+#include "ExtendedAudioProcessor.h"
+#include "ParameterDescriptor.h"
+
+#include <atomic>
+#include <memory>
+
+// The frame both processors are built on: a fixed set of normalised float parameters addressed
+// by index, their display-unit layer, fixed answers to the host's questions, and the XML state.
+//
+// Hosts see the parameters through one FrameParameter object per index, which forwards to the
+// indexed operations below; they override JUCE's indexed virtuals of the same names so that
+// anything still calling those sees the same values.
+//
+// Threads: getParameter/setParameter and the display-unit operations are called from the audio
+// thread, the message thread and host automation threads. Each value is one relaxed atomic float,
+// read and written whole; nothing relies on ordering between parameters.
+class FrameAudioProcessor : public ExtendedAudioProcessor
+{
+public:
+    explicit FrameAudioProcessor (const ProcessorDescription& description);
+    ~FrameAudioProcessor() override;
+
+    //==============================================================================
+    // Normalised store (VST2, VST3, LV2 and AAX hosts, the state). Out-of-range indexes read 0
+    // and write nothing; values are stored unclamped.
+    int getNumParameters() override;
+    float getParameter (int index) override;
+    void setParameter (int index, float value) override;
+    const juce::String getParameterName (int index) override;
+    const juce::String getParameterText (int index) override;
+    using ExtendedAudioProcessor::getParameterName; // the (index, maximumLength) overloads
+    using ExtendedAudioProcessor::getParameterText;
+    float getParameterDefaultValue (int index) override;
+
+    // Display units (editors). setParameterScaled stores through the parameter object's notifying
+    // setter, so the host and other listeners hear about it.
+    float getParameterScaled (int index);
+    void setParameterScaled (int index, float displayValue);
+
+    // The display-unit layer for the AU binding.
+    float getScaledParameter (int index) override;
+    void setScaledParameter (int index, float value) override;
+    float getParameterMin (int index) override;
+    float getParameterMax (int index) override;
+    float getParameterDefault (int index) override;
+
+    // Forward and inverse mapping of one index, without touching the store.
+    float toDisplay (int index, float normalised) const;
+    float toNormalised (int index, float displayValue) const;
+
+    //==============================================================================
+    const juce::String getName() const override;
+    const juce::String getInputChannelName (int channelIndex) const override;
+    const juce::String getOutputChannelName (int channelIndex) const override;
+    bool isInputChannelStereoPair (int index) const override;
+    bool isOutputChannelStereoPair (int index) const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    double getTailLengthSeconds() const override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    // Neither processor needs preparation: the engines keep their state for the processor's whole
+    // life, and the sample rate is read from the base class where it is needed.
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+
+    bool hasEditor() const override;
+
+    //==============================================================================
+    // Programs exist only to answer the host: names are empty and selecting one changes nothing.
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+
+    //==============================================================================
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    // Adds "pluginVersion", "presetName" and one attribute per parameter key, in that order.
+    void saveStateToXML (juce::XmlElement& element);
+    // Restores from an element with this plug-in's root tag (any letter case); anything else is
+    // ignored. A missing parameter attribute restores 0.0, a missing preset name an empty one.
+    void loadStateFromXML (const juce::XmlElement* element);
+
+    const juce::String& getPresetName() const noexcept { return presetName; }
+
+protected:
+    bool isValidIndex (int index) const noexcept { return index >= 0 && index < numParameters; }
+
+    const ProcessorDescription& description;
+    const int numParameters;
+
+    // The normalised store, one entry per parameter index.
+    std::unique_ptr<std::atomic<float>[]> parameters;
+
+    juce::String presetName { "no preset" };
+    int currentProgram = 0;
+
+private:
+    static BusesProperties busesFor (const ProcessorDescription&);
+
+    bool silenceInProducesSilenceOut() const override { return false; }
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FrameAudioProcessor)
+};
