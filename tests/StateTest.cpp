@@ -1,0 +1,186 @@
+// The saved state: its blob layout, the XML inside it, and what restoring accepts.
+#include "TestSupport.h"
+#include "VarimoAudioProcessor.h"
+#include "processor/StateXml.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+using test_support::bitsOf;
+
+namespace
+{
+juce::MemoryBlock stateOf (juce::AudioProcessor& p)
+{
+    juce::MemoryBlock block;
+    p.getStateInformation (block);
+    return block;
+}
+
+juce::String xmlTextOf (const juce::MemoryBlock& blob)
+{
+    return juce::String::fromUTF8 (static_cast<const char*> (blob.getData()) + 8, (int) blob.getSize() - 9);
+}
+
+// The blob the plug-in would write for this XML text.
+juce::MemoryBlock blobFor (const juce::String& xmlText)
+{
+    juce::MemoryBlock block;
+    juce::MemoryOutputStream out (block, false);
+    out.writeInt (0x21324356);
+    out.writeInt ((int) xmlText.getNumBytesAsUTF8());
+    out.write (xmlText.toRawUTF8(), xmlText.getNumBytesAsUTF8());
+    out.writeByte (0);
+    out.flush();
+    return block;
+}
+
+void restore (juce::AudioProcessor& p, const juce::MemoryBlock& blob)
+{
+    p.setStateInformation (blob.getData(), (int) blob.getSize());
+}
+
+const float tricky[] = { 0.1f, 1.0f / 3.0f, 0.6666667f, 1.0e-8f, -0.25f, 1.5f, 1.0e-40f, 0.99999994f };
+} // namespace
+
+TEST (State, FreshProcessorWritesTheExactBlob)
+{
+    VarimoAudioProcessor p;
+    const auto blob = stateOf (p);
+    const auto* bytes = static_cast<const juce::uint8*> (blob.getData());
+
+    ASSERT_GT (blob.getSize(), 9u);
+    // Magic 0x21324356 and the text length, both little-endian, then the text and a zero byte.
+    EXPECT_EQ (juce::ByteOrder::littleEndianInt (bytes), 0x21324356u);
+    EXPECT_EQ (bytes[0], 0x56);
+    EXPECT_EQ (juce::ByteOrder::littleEndianInt (bytes + 4), (juce::uint32) blob.getSize() - 9);
+    EXPECT_EQ (bytes[blob.getSize() - 1], 0);
+
+    EXPECT_EQ (xmlTextOf (blob),
+               "<varimo pluginVersion=\"9\" presetName=\"no preset\" midgain=\"0.5\" sidegain=\"0.5\" "
+               "direction=\"0\" color=\"0\" ingain=\"0.5\" outgain=\"0.5\"/>");
+}
+
+TEST (State, RoundTripRestoresEveryValueBitForBitAndThePresetName)
+{
+    VarimoAudioProcessor source;
+    for (int i = 0; i < 6; ++i)
+        source.setParameter (i, tricky[i + 2]);
+
+    // The preset name only arrives through a state; give it one XML has to escape.
+    const juce::String name = juce::String::fromUTF8 ("a<b> & \"c\" 'd' \xc3\xa9\xe2\x82\xac\ttab");
+    juce::XmlElement named ("varimo");
+    source.saveStateToXML (named);
+    named.setAttribute ("presetName", name);
+    source.loadStateFromXML (&named);
+    ASSERT_EQ (source.getPresetName(), name);
+
+    VarimoAudioProcessor target;
+    restore (target, stateOf (source));
+
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ (bitsOf (target.getParameter (i)), bitsOf (source.getParameter (i))) << "index " << i;
+    EXPECT_EQ (target.getPresetName(), name);
+    EXPECT_TRUE (stateOf (target).matches (stateOf (source).getData(), stateOf (source).getSize()));
+}
+
+TEST (State, NumbersRoundTripExactlyThroughTheirText)
+{
+    struct Case { double value; const char* text; };
+    const Case cases[] = {
+        { 9.0, "9" }, { 0.5, "0.5" }, { 0.0, "0" }, { -20.0, "-20" }, { 1.5, "1.5" },
+        { (double) 0.1f, "0.10000000149011611938" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (state_xml::formatNumber (c.value), c.text);
+
+    // Every float survives float -> double -> text -> double -> float, as restoring reads it.
+    juce::Random random (42);
+    for (int i = 0; i < 200000; ++i)
+    {
+        const auto bits = (juce::uint32) random.nextInt();
+        float f;
+        std::memcpy (&f, &bits, sizeof f);
+        if (! std::isfinite (f))
+            continue;
+        const auto back = (float) state_xml::formatNumber ((double) f).getDoubleValue();
+        ASSERT_EQ (bitsOf (back), bitsOf (f)) << state_xml::formatNumber ((double) f);
+    }
+}
+
+TEST (State, RootTagIsMatchedIgnoringCase)
+{
+    VarimoAudioProcessor p;
+    restore (p, blobFor ("<VARIMO presetName=\"loud\" midgain=\"1\" sidegain=\"0.25\" direction=\"1\" "
+                         "color=\"0.5\" ingain=\"0.75\" outgain=\"0\"/>"));
+    EXPECT_EQ (p.getPresetName(), "loud");
+    EXPECT_EQ (p.getParameter (0), 1.0f);
+    EXPECT_EQ (p.getParameter (1), 0.25f);
+    EXPECT_EQ (p.getParameter (5), 0.0f);
+}
+
+TEST (State, UnreadableOrForeignStatesChangeNothing)
+{
+    const auto valid = blobFor ("<varimo presetName=\"x\" midgain=\"1\"/>");
+    auto wrongMagic = valid;
+    static_cast<char*> (wrongMagic.getData())[0] = 0x57;
+
+    const juce::MemoryBlock cases[] = {
+        blobFor ("<quelvox presetName=\"other\" midgain=\"1\"/>"),
+        blobFor ("<varimos midgain=\"1\"/>"),
+        blobFor ("not xml at all"),
+        blobFor (""),
+        wrongMagic,
+        juce::MemoryBlock (valid.getData(), 8),
+        juce::MemoryBlock ("garbage!garbage!garbage!", 24),
+        juce::MemoryBlock(),
+    };
+
+    for (const auto& blob : cases)
+    {
+        VarimoAudioProcessor p;
+        p.setParameter (2, 0.7f);
+        const auto before = stateOf (p);
+        restore (p, blob);
+        EXPECT_TRUE (stateOf (p) == before) << xmlTextOf (blob);
+    }
+
+    VarimoAudioProcessor p;
+    p.loadStateFromXML (nullptr);
+    EXPECT_EQ (p.getPresetName(), "no preset");
+}
+
+TEST (State, MissingOrNonNumericAttributesRestoreZero)
+{
+    VarimoAudioProcessor p;
+    restore (p, blobFor ("<varimo pluginVersion=\"9\" midgain=\"0.75\" sidegain=\"loud\" direction=\"1\" "
+                         "color=\"0.25\" outgain=\"1\"/>"));
+
+    EXPECT_EQ (p.getPresetName(), "");
+    EXPECT_EQ (p.getParameter (0), 0.75f);
+    EXPECT_EQ (p.getParameter (1), 0.0f);
+    EXPECT_EQ (p.getParameter (4), 0.0f);
+    EXPECT_EQ (p.getParameterScaled (4), -20.0f);
+    EXPECT_EQ (p.getParameter (5), 1.0f);
+}
+
+TEST (State, RestoringNotifiesNobodyAndValuesOutsideZeroToOneStayUnclamped)
+{
+    struct Listener final : juce::AudioProcessorListener
+    {
+        int changes = 0;
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override { ++changes; }
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+    } listener;
+
+    VarimoAudioProcessor p;
+    p.addListener (&listener);
+    restore (p, blobFor ("<varimo presetName=\"\" midgain=\"-0.5\" sidegain=\"2\" direction=\"0\" color=\"0\" "
+                         "ingain=\"0.5\" outgain=\"0.5\" somethingelse=\"3\"/>"));
+    EXPECT_EQ (p.getParameter (0), -0.5f);
+    EXPECT_EQ (p.getParameter (1), 2.0f);
+    EXPECT_EQ (listener.changes, 0);
+    p.removeListener (&listener);
+}

@@ -1,0 +1,253 @@
+// ++varimo's parameter table as hosts, the AU layer and editors see it.
+#include "TestSupport.h"
+#include "VarimoAudioProcessor.h"
+
+#include <gtest/gtest.h>
+
+using test_support::bitsOf;
+
+namespace
+{
+struct CountingListener final : juce::AudioProcessorListener
+{
+    int changes = 0;
+    int lastIndex = -1;
+    float lastValue = 0.0f;
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override
+    {
+        ++changes;
+        lastIndex = index;
+        lastValue = value;
+    }
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+};
+
+struct ParameterRow
+{
+    int index;
+    const char* key;
+    float min, max, normalisedDefault;
+    const char* defaultText;
+};
+
+const ParameterRow rows[] = {
+    { 0, "midgain",   -12.0f, 12.0f, 0.5f, "0.00" },
+    { 1, "sidegain",  -12.0f, 12.0f, 0.5f, "0.00" },
+    { 2, "direction",   0.0f,  1.0f, 0.0f, "0.00" },
+    { 3, "color",       0.0f,  1.0f, 0.0f, "0.00" },
+    { 4, "ingain",    -20.0f, 20.0f, 0.5f, "0.00" },
+    { 5, "outgain",   -20.0f, 20.0f, 0.5f, "0.00" },
+};
+
+// A normalised value, the display value the mapping gives for it, and the host text.
+struct MappingCase
+{
+    int index;
+    float normalised;
+    float display;
+    const char* text;
+};
+
+const MappingCase mappings[] = {
+    { 0, 0.0f,  -12.0f, "-12.00" },
+    { 0, 1.0f,   12.0f, "12.00" },
+    { 0, 0.75f,   6.0f, "6.00" },
+    { 1, 0.25f,  -6.0f, "-6.00" },
+    { 1, 0.5f,    0.0f, "0.00" },
+    { 2, 0.51f,  0.51f, "0.51" },
+    { 3, 1.0f,    1.0f, "1.00" },
+    { 4, 0.0f,  -20.0f, "-20.00" },
+    { 4, 1.0f,   20.0f, "20.00" },
+    { 5, 0.625f,  5.0f, "5.00" },
+    { 5, 0.25f, -10.0f, "-10.00" },
+};
+} // namespace
+
+TEST (VarimoParameters, FreshProcessorPresentsTheTable)
+{
+    VarimoAudioProcessor p;
+    ASSERT_EQ (p.getNumParameters(), 6);
+    ASSERT_EQ (p.getParameters().size(), 6);
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.key);
+        EXPECT_EQ (p.getParameterName (row.index), row.key);
+        EXPECT_EQ (p.getParameterMin (row.index), row.min);
+        EXPECT_EQ (p.getParameterMax (row.index), row.max);
+        EXPECT_EQ (p.getParameterDefault (row.index), 0.0f);
+        EXPECT_EQ (p.getParameterDefaultValue (row.index), row.normalisedDefault);
+        EXPECT_EQ (p.getParameter (row.index), row.normalisedDefault);
+        EXPECT_EQ (p.getParameterScaled (row.index), 0.0f);
+        EXPECT_EQ (p.getParameterText (row.index), row.defaultText);
+
+        // The object a host sees carries the same facts, with the key as its ID.
+        auto* object = dynamic_cast<juce::AudioProcessorParameterWithID*> (p.getParameters()[row.index]);
+        ASSERT_NE (object, nullptr);
+        EXPECT_EQ (object->paramID, row.key);
+        EXPECT_EQ (object->getName (100), row.key);
+        EXPECT_EQ (object->getLabel(), "");
+        EXPECT_EQ (object->getValue(), row.normalisedDefault);
+        EXPECT_EQ (object->getDefaultValue(), row.normalisedDefault);
+        EXPECT_EQ (object->getCurrentValueAsText(), row.defaultText);
+        EXPECT_FALSE (object->isDiscrete());
+        EXPECT_TRUE (object->isAutomatable());
+        EXPECT_FALSE (object->isMetaParameter());
+    }
+}
+
+TEST (VarimoParameters, ForwardInverseAndTextFollowTheMappings)
+{
+    for (const auto& c : mappings)
+    {
+        SCOPED_TRACE (testing::Message() << "index " << c.index << " p " << c.normalised);
+        VarimoAudioProcessor p;
+
+        p.setParameter (c.index, c.normalised);
+        EXPECT_EQ (p.getParameterScaled (c.index), c.display);
+        EXPECT_EQ (p.getScaledParameter (c.index), c.display);
+        EXPECT_EQ (p.getParameterText (c.index), c.text);
+        EXPECT_EQ (p.getParameters()[c.index]->getText (c.normalised, 1024), c.text);
+
+        p.setParameter (c.index, -3.0f);
+        p.setParameterScaled (c.index, c.display);
+        EXPECT_EQ (bitsOf (p.getParameter (c.index)), bitsOf (c.normalised));
+
+        p.setParameter (c.index, -3.0f);
+        p.setScaledParameter (c.index, c.display);
+        EXPECT_EQ (bitsOf (p.getParameter (c.index)), bitsOf (c.normalised));
+
+        EXPECT_EQ (p.getParameters()[c.index]->getValueForText (c.text), c.normalised);
+    }
+}
+
+TEST (VarimoParameters, AuLayerReadsAndWritesDisplayUnits)
+{
+    VarimoAudioProcessor p;
+    EXPECT_EQ (p.getScaledParameter (0), 0.0f);
+    p.setScaledParameter (0, 6.0f);
+    EXPECT_EQ (p.getParameter (0), 0.75f);
+    EXPECT_EQ (p.getParameterText (0), "6.00");
+}
+
+TEST (VarimoParameters, DisplayValuesBeyondTheRangeAreStoredUnclamped)
+{
+    VarimoAudioProcessor p;
+    p.setParameterScaled (0, 24.0f);
+    EXPECT_EQ (p.getParameter (0), 1.5f);
+    EXPECT_EQ (p.getParameterScaled (0), 24.0f);
+
+    p.setParameter (4, -0.5f);
+    EXPECT_EQ (p.getParameterScaled (4), -40.0f);
+    EXPECT_EQ (p.getParameterText (4), "-40.00");
+}
+
+TEST (VarimoParameters, OnlyTheScaledSetterNotifiesTheHost)
+{
+    VarimoAudioProcessor p;
+    CountingListener listener;
+    p.addListener (&listener);
+
+    p.setParameter (1, 0.3f);
+    p.setScaledParameter (7, 1.0f);
+    EXPECT_EQ (listener.changes, 0);
+
+    p.setParameterScaled (1, 6.0f);
+    EXPECT_EQ (listener.changes, 1);
+    EXPECT_EQ (listener.lastIndex, 1);
+    EXPECT_EQ (listener.lastValue, 0.75f);
+
+    p.setScaledParameter (4, 20.0f);
+    EXPECT_EQ (listener.changes, 2);
+    EXPECT_EQ (listener.lastValue, 1.0f);
+
+    p.removeListener (&listener);
+}
+
+TEST (VarimoParameters, OutOfRangeIndexesReadDefinedValuesAndWriteNothing)
+{
+    for (int index : { -1, 6, 100 })
+    {
+        SCOPED_TRACE (index);
+        VarimoAudioProcessor p;
+        CountingListener listener;
+        p.addListener (&listener);
+
+        EXPECT_EQ (p.getParameter (index), 0.0f);
+        EXPECT_EQ (p.getParameterScaled (index), 0.0f);
+        EXPECT_EQ (p.getScaledParameter (index), 0.0f);
+        EXPECT_EQ (p.getParameterMin (index), 0.0f);
+        EXPECT_EQ (p.getParameterMax (index), 1.0f);
+        EXPECT_EQ (p.getParameterDefault (index), 0.0f);
+        EXPECT_EQ (p.getParameterDefaultValue (index), 0.0f);
+        EXPECT_EQ (p.getParameterName (index), "unknown");
+        EXPECT_EQ (p.getParameterText (index), "0.00");
+
+        p.setParameter (index, 0.3f);
+        p.setParameterScaled (index, 0.3f);
+        p.setScaledParameter (index, 0.3f);
+        for (const auto& row : rows)
+            EXPECT_EQ (p.getParameter (row.index), row.normalisedDefault);
+        EXPECT_EQ (listener.changes, 0);
+
+        p.removeListener (&listener);
+    }
+}
+
+TEST (VarimoParameters, FixedHostAnswers)
+{
+    VarimoAudioProcessor p;
+    EXPECT_EQ (p.getName(), "++varimo");
+    EXPECT_FALSE (p.acceptsMidi());
+    EXPECT_FALSE (p.producesMidi());
+    EXPECT_EQ (p.getTailLengthSeconds(), 0.0);
+    EXPECT_EQ (p.getLatencySamples(), 0);
+    EXPECT_TRUE (p.hasEditor());
+
+    for (int ch : { 0, 1 })
+    {
+        EXPECT_EQ (p.getInputChannelName (ch), juce::String (ch + 1));
+        EXPECT_EQ (p.getOutputChannelName (ch), juce::String (ch + 1));
+        EXPECT_TRUE (p.isInputChannelStereoPair (ch));
+        EXPECT_TRUE (p.isOutputChannelStereoPair (ch));
+    }
+
+    EXPECT_EQ (p.getNumPrograms(), 10);
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ (p.getProgramName (i), "");
+
+    p.setCurrentProgram (7);
+    EXPECT_EQ (p.getCurrentProgram(), 7);
+    p.changeProgramName (7, "renamed");
+    EXPECT_EQ (p.getProgramName (7), "");
+    for (const auto& row : rows)
+        EXPECT_EQ (p.getParameter (row.index), row.normalisedDefault);
+}
+
+TEST (VarimoParameters, OnlyTheStereoLayoutIsAccepted)
+{
+    VarimoAudioProcessor p;
+    EXPECT_EQ (p.getTotalNumInputChannels(), 2);
+    EXPECT_EQ (p.getTotalNumOutputChannels(), 2);
+
+    using Set = juce::AudioChannelSet;
+    struct Case { Set in, out; bool accepted; };
+    const Case cases[] = {
+        { Set::stereo(), Set::stereo(), true },
+        { Set::mono(), Set::mono(), false },
+        { Set::mono(), Set::stereo(), false },
+        { Set::stereo(), Set::mono(), false },
+        { Set::create5point1(), Set::create5point1(), false },
+    };
+
+    for (const auto& c : cases)
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (c.in);
+        layout.outputBuses.add (c.out);
+        EXPECT_EQ (p.checkBusesLayoutSupported (layout), c.accepted) << c.in.getDescription() << " -> " << c.out.getDescription();
+    }
+
+    EXPECT_FALSE (p.setBusesLayout ({ { Set::mono() }, { Set::mono() } }));
+    EXPECT_EQ (p.getTotalNumInputChannels(), 2);
+}
