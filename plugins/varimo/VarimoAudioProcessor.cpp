@@ -3,6 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+namespace
+{
+// 10^(2c - 1): -20 dB at c = 0, +20 dB at c = 1, linear in dB between.
+inline float rampGain (float c) { return std::pow (10.0f, (c + c) + (-1.0f)); }
+} // namespace
+
 VarimoAudioProcessor::VarimoAudioProcessor()
     : FrameAudioProcessor (varimo::description)
 {
@@ -52,14 +58,9 @@ void VarimoAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
         float out1Level = outLevel1.load (std::memory_order_relaxed);
         float out2Level = outLevel2.load (std::memory_order_relaxed);
 
-        for (int k = 0; k < n; ++k)
+        // One frame at gains gIn and gOut. Both inputs are read before either output is written.
+        const auto frame = [&] (int k, float gIn, float gOut)
         {
-            // 10^(2c - 1): -20 dB at c = 0, +20 dB at c = 1. The gain of sample k is the ramp
-            // before its k-th increment, so sample 0 still uses the previous block's target.
-            const float gIn = std::pow (10.0f, (inCurrent + inCurrent) + (-1.0f));
-            const float gOut = std::pow (10.0f, (outCurrent + outCurrent) + (-1.0f));
-
-            // Both inputs are read before either output is written.
             const float a = ch1[k] * gIn;
             const float b = gIn * ch2[k];
 
@@ -85,9 +86,27 @@ void VarimoAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
 
             ch1[k] = out1;
             ch2[k] = out2;
+        };
 
-            inCurrent += inStep;
-            outCurrent += outStep;
+        if (inStep == 0.0f && outStep == 0.0f)
+        {
+            // Both ramps stand still: every frame gets the same two gains, computed once. The
+            // ramp positions need no advancing, step 5 sets them.
+            const float gIn = rampGain (inCurrent);
+            const float gOut = rampGain (outCurrent);
+            for (int k = 0; k < n; ++k)
+                frame (k, gIn, gOut);
+        }
+        else
+        {
+            // The gain of sample k is the ramp before its k-th increment, so sample 0 still uses
+            // the previous block's target.
+            for (int k = 0; k < n; ++k)
+            {
+                frame (k, rampGain (inCurrent), rampGain (outCurrent));
+                inCurrent += inStep;
+                outCurrent += outStep;
+            }
         }
 
         inLevel1.store (in1, std::memory_order_relaxed);

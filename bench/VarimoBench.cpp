@@ -1,0 +1,94 @@
+// ++varimo's processBlock cost per stereo frame, steady and with both gains ramping, next to a
+// plain multiply-copy over the same buffers (what the memory traffic alone costs).
+// "ns_per_frame" is nanoseconds per stereo frame (the library prints inverted rates with an "s").
+//
+//   build/release/bench/varimo_bench
+#include "VarimoAudioProcessor.h"
+
+#include <benchmark/benchmark.h>
+
+namespace
+{
+juce::AudioBuffer<float> noise (int n)
+{
+    juce::AudioBuffer<float> buffer (2, n);
+    juce::Random random (1);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int k = 0; k < n; ++k)
+            buffer.setSample (ch, k, random.nextFloat() * 1.8f - 0.9f);
+    return buffer;
+}
+
+void reportPerFrame (benchmark::State& state, int frames)
+{
+    state.SetItemsProcessed ((int64_t) state.iterations() * frames);
+    state.counters["ns_per_frame"] = benchmark::Counter ((double) state.iterations() * frames * 1.0e-9,
+                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// Each iteration copies the input into the work buffer and processes it in place, so every
+// block sees the same signal (processing its own output would drift towards silence).
+void processBlock (benchmark::State& state, bool ramping)
+{
+    const int n = (int) state.range (0);
+    const auto input = noise (n);
+    juce::AudioBuffer<float> work (2, n);
+    juce::MidiBuffer midi;
+
+    VarimoAudioProcessor p;
+    p.setParameter (varimo::midGain, 0.6f);
+    p.setParameter (varimo::sideGain, 0.4f);
+    work.makeCopyOf (input);
+    p.processBlock (work, midi);
+
+    bool up = false;
+    for (auto _ : state)
+    {
+        if (ramping)
+        {
+            // New targets every block: both ramps move across the whole block.
+            up = ! up;
+            p.setParameter (varimo::inGain, up ? 0.6f : 0.4f);
+            p.setParameter (varimo::outGain, up ? 0.45f : 0.55f);
+        }
+        work.makeCopyOf (input, true);
+        p.processBlock (work, midi);
+        benchmark::DoNotOptimize (work.getReadPointer (0));
+        benchmark::ClobberMemory();
+    }
+    reportPerFrame (state, n);
+}
+
+void BM_ProcessBlockSteady (benchmark::State& state)  { processBlock (state, false); }
+void BM_ProcessBlockRamping (benchmark::State& state) { processBlock (state, true); }
+
+// The physical reference: read both channels, multiply, write both channels.
+void BM_MultiplyCopy (benchmark::State& state)
+{
+    const int n = (int) state.range (0);
+    const auto input = noise (n);
+    juce::AudioBuffer<float> work (2, n);
+    float gain = 0.5f;
+
+    for (auto _ : state)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            const float* in = input.getReadPointer (ch);
+            float* out = work.getWritePointer (ch);
+            for (int k = 0; k < n; ++k)
+                out[k] = in[k] * gain;
+        }
+        benchmark::DoNotOptimize (work.getReadPointer (0));
+        benchmark::ClobberMemory();
+        benchmark::DoNotOptimize (gain);
+    }
+    reportPerFrame (state, n);
+}
+} // namespace
+
+BENCHMARK (BM_ProcessBlockSteady)->Arg (64)->Arg (512)->Arg (4096);
+BENCHMARK (BM_ProcessBlockRamping)->Arg (64)->Arg (512)->Arg (4096);
+BENCHMARK (BM_MultiplyCopy)->Arg (64)->Arg (512)->Arg (4096);
+
+BENCHMARK_MAIN();
