@@ -121,8 +121,7 @@ void VarimoAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     outGainCurrent = param (varimo::outGain);
 
     // 6. Meter decay, once per block whatever its length.
-    for (auto* level : { &inLevel1, &inLevel2, &outLevel1, &outLevel2 })
-        level->store (level->load (std::memory_order_relaxed) * 0.9f, std::memory_order_relaxed);
+    decayMeters();
 
     // 7. Outputs without a matching input are silent.
     for (int ch = getTotalNumInputChannels(); ch < getTotalNumOutputChannels(); ++ch)

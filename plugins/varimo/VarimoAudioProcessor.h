@@ -3,8 +3,6 @@
 #include "VarimoParameters.h"
 #include "processor/FrameAudioProcessor.h"
 
-#include <atomic>
-
 // ++varimo: converts left/right to mid/side ("LR > MS") or back ("MS > LR"), with gains on the
 // mid and side components and input/output gains that glide linearly (in dB) across each block.
 class VarimoAudioProcessor : public FrameAudioProcessor
@@ -27,15 +25,6 @@ private:
     float inGainStep = 0.0f;
     float outGainStep = 0.0f;
 
-public:
-    // Meter levels: linear peak magnitudes (1.0 = full scale), raised by processBlock and decayed
-    // by 0.9 per block; the editor reads them on its timer.
-    std::atomic<float> inLevel1 { 0.0f };
-    std::atomic<float> inLevel2 { 0.0f };
-    std::atomic<float> outLevel1 { 0.0f };
-    std::atomic<float> outLevel2 { 0.0f };
-
-private:
     // Linear mid and side gains for the current block.
     float midGainLinear = 1.0f;
     float sideGainLinear = 1.0f;

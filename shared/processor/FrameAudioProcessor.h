@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ExtendedAudioProcessor.h"
+#include "MeterLevels.h"
 #include "ParameterDescriptor.h"
 
 #include <atomic>
@@ -13,10 +14,13 @@
 // indexed operations below; they override JUCE's indexed virtuals of the same names so that
 // anything still calling those sees the same values.
 //
+// The meter levels (MeterLevels) are public: the editors read them directly.
+//
 // Threads: getParameter/setParameter and the display-unit operations are called from the audio
 // thread, the message thread and host automation threads. Each value is one relaxed atomic float,
 // read and written whole; nothing relies on ordering between parameters.
-class FrameAudioProcessor : public ExtendedAudioProcessor
+class FrameAudioProcessor : public ExtendedAudioProcessor,
+                            public MeterLevels
 {
 public:
     explicit FrameAudioProcessor (const ProcessorDescription& description);

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "QuelvoxEngine.h"
+#include "QuelvoxParameters.h"
+#include "processor/FrameAudioProcessor.h"
+
+// ++quelvox: a mono or stereo compressor and downward expander. The parameters and state are the
+// frame's; the signal path is QuelvoxEngine.
+class QuelvoxAudioProcessor : public FrameAudioProcessor
+{
+public:
+    QuelvoxAudioProcessor();
+    ~QuelvoxAudioProcessor() override;
+
+    // Audio thread. Processes one or two channels in place; any other layout passes untouched.
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
+    using FrameAudioProcessor::processBlock;
+
+    juce::AudioProcessorEditor* createEditor() override;
+
+    const QuelvoxEngine& getEngine() const noexcept { return engine; }
+
+private:
+    QuelvoxEngine engine;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuelvoxAudioProcessor)
+};

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <atomic>
+
+// The four peak levels a processor keeps for its editor's meters: linear magnitudes (1.0 is full
+// scale) after the input gain and at the output. The audio thread raises them per sample and
+// decays them once per block; the editor's timer reads them on the message thread. Each is one
+// relaxed atomic float: a reading may fall between two updates, which only changes one frame of
+// the meter.
+struct MeterLevels
+{
+    std::atomic<float> inLevel1 { 0.0f };
+    std::atomic<float> inLevel2 { 0.0f };
+    std::atomic<float> outLevel1 { 0.0f };
+    std::atomic<float> outLevel2 { 0.0f };
+
+    // Once per block, after its samples: each level is multiplied by the float nearest 0.9, so a
+    // meter falls by block count, not by time.
+    void decayMeters() noexcept
+    {
+        for (auto* level : { &inLevel1, &inLevel2, &outLevel1, &outLevel2 })
+            level->store (level->load (std::memory_order_relaxed) * 0.9f, std::memory_order_relaxed);
+    }
+};
