@@ -1,9 +1,12 @@
 // The built bundles, loaded through JUCE's own VST3 and LV2 hosts, against the processor run
 // in-process: same identity, same parameters, and the same output sample for sample.
+#include "QuelvoxAudioProcessor.h"
 #include "TestSupport.h"
 #include "VarimoAudioProcessor.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using test_support::bitsOf;
 using test_support::Stereo;
@@ -12,6 +15,35 @@ namespace
 {
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 256;
+
+struct PluginUnderTest
+{
+    juce::String name;
+    std::function<std::unique_ptr<FrameAudioProcessor>()> create;
+    // Parameter settings applied to both sides before each stretch of audio.
+    std::vector<std::vector<float>> settings;
+};
+
+const PluginUnderTest varimoPlugin {
+    "++varimo",
+    [] { return std::make_unique<VarimoAudioProcessor>(); },
+    {
+        { 0.5f, 0.5f, 0.0f, 0.0f, 0.5f, 0.5f },     // defaults, encoding
+        { 0.3f, 0.8f, 0.0f, 0.4f, 0.7f, 0.35f },    // gains everywhere, encoding
+        { 0.9f, 0.1f, 1.0f, 0.0f, 0.2f, 0.95f },    // decoding, gains ramping from the last set
+    }
+};
+
+const PluginUnderTest quelvoxPlugin {
+    "++quelvox",
+    [] { return std::make_unique<QuelvoxAudioProcessor>(); },
+    {
+        //  ratio threshold attack release detect makeup knee  rms   link  color ingain
+        { 0.3f,  0.5f,     0.2f,  0.1f,   0.5f,  0.2f,  0.5f, 0.0f, 1.0f, 0.0f, 0.6f },  // peak, linked
+        { 0.1f,  0.7f,     0.0f,  0.05f,  0.3f,  0.1f,  0.0f, 1.0f, 0.0f, 0.0f, 0.55f }, // RMS, unlinked
+        { 0.9f,  0.8f,     0.5f,  0.3f,   0.3f,  0.0f,  1.0f, 1.0f, 1.0f, 0.7f, 0.4f },  // expander, RMS, linked
+    }
+};
 
 struct Load
 {
@@ -32,31 +64,50 @@ Load loadFirst (juce::AudioPluginFormat& format, const juce::String& fileOrIdent
     return { std::move (instance), *types[0] };
 }
 
-// Parameter settings applied to both sides before each stretch of audio.
-const std::vector<std::vector<float>> settings = {
-    { 0.5f, 0.5f, 0.0f, 0.0f, 0.5f, 0.5f },     // defaults, encoding
-    { 0.3f, 0.8f, 0.0f, 0.4f, 0.7f, 0.35f },    // gains everywhere, encoding
-    { 0.9f, 0.1f, 1.0f, 0.0f, 0.2f, 0.95f },    // decoding, gains ramping from the last set
-};
+Load loadLv2 (juce::LV2PluginFormat& format, const juce::String& bundlePath, const juce::String& uri)
+{
+    const juce::File bundle (bundlePath);
+    EXPECT_TRUE (bundle.isDirectory()) << bundle.getFullPathName();
+    format.searchPathsForPlugins (juce::FileSearchPath (bundle.getParentDirectory().getFullPathName()), true, false);
+    return loadFirst (format, uri);
+}
+
+void expectIdentity (const PluginUnderTest& plugin, const juce::PluginDescription& d)
+{
+    EXPECT_EQ (d.name, plugin.name);
+    EXPECT_EQ (d.manufacturerName, "Velderkin");
+    EXPECT_EQ (d.numInputChannels, 2);
+    EXPECT_EQ (d.numOutputChannels, 2);
+    EXPECT_FALSE (d.isInstrument);
+}
 
 // The hosted parameter for each of our indexes, found by key: LV2 hosts list parameters by URI,
 // VST3 hosts by index. JUCE's wrappers add their own (a bypass switch, a VST3 program list) after
 // ours; `extras` names them.
-std::vector<juce::AudioProcessorParameter*> matchParameters (juce::AudioPluginInstance& hosted,
-                                                             const juce::StringArray& extras)
+//
+// A VST3 host asks the plug-in for values and defaults. An LV2 host starts from the bundle's TTL,
+// which carries each normalised default as text with six significant digits, so there the values
+// are the defaults (++quelvox's constructor value of "release" is not its reported default) and
+// agree to that precision.
+enum class ValuesFrom { plugin, ttl };
+
+std::vector<juce::AudioProcessorParameter*> matchParameters (const PluginUnderTest& plugin,
+                                                             juce::AudioPluginInstance& hosted,
+                                                             const juce::StringArray& extras,
+                                                             ValuesFrom valuesFrom)
 {
-    VarimoAudioProcessor reference;
-    std::vector<juce::AudioProcessorParameter*> matched ((size_t) reference.getNumParameters(), nullptr);
+    const auto reference = plugin.create();
+    std::vector<juce::AudioProcessorParameter*> matched ((size_t) reference->getNumParameters(), nullptr);
     juce::StringArray others;
 
     for (auto* param : hosted.getParameters())
     {
         bool found = false;
-        for (int i = 0; i < reference.getNumParameters(); ++i)
+        for (int i = 0; i < reference->getNumParameters(); ++i)
         {
-            if (param->getName (100) == reference.getParameterName (i))
+            if (param->getName (100) == reference->getParameterName (i))
             {
-                EXPECT_EQ (matched[(size_t) i], nullptr) << "duplicate " << reference.getParameterName (i);
+                EXPECT_EQ (matched[(size_t) i], nullptr) << "duplicate " << reference->getParameterName (i);
                 matched[(size_t) i] = param;
                 found = true;
             }
@@ -66,46 +117,47 @@ std::vector<juce::AudioProcessorParameter*> matchParameters (juce::AudioPluginIn
     }
 
     EXPECT_EQ (others, extras);
-    for (int i = 0; i < reference.getNumParameters(); ++i)
+    for (int i = 0; i < reference->getNumParameters(); ++i)
     {
         if (matched[(size_t) i] == nullptr)
         {
-            ADD_FAILURE() << "no hosted parameter named " << reference.getParameterName (i);
+            ADD_FAILURE() << "no hosted parameter named " << reference->getParameterName (i);
             continue;
         }
-        EXPECT_EQ (matched[(size_t) i]->getValue(), reference.getParameter (i)) << i;
-        EXPECT_EQ (matched[(size_t) i]->getDefaultValue(), reference.getParameterDefaultValue (i)) << i;
+        const float defaultValue = reference->getParameterDefaultValue (i);
+        if (valuesFrom == ValuesFrom::plugin)
+        {
+            EXPECT_EQ (matched[(size_t) i]->getValue(), reference->getParameter (i)) << i;
+            EXPECT_EQ (matched[(size_t) i]->getDefaultValue(), defaultValue) << i;
+        }
+        else
+        {
+            EXPECT_NEAR (matched[(size_t) i]->getValue(), defaultValue, 1.0e-6f) << i;
+            EXPECT_NEAR (matched[(size_t) i]->getDefaultValue(), defaultValue, 1.0e-6f) << i;
+        }
     }
     return matched;
 }
 
-void expectIdentity (const juce::PluginDescription& d)
-{
-    EXPECT_EQ (d.name, "++varimo");
-    EXPECT_EQ (d.manufacturerName, "Velderkin");
-    EXPECT_EQ (d.numInputChannels, 2);
-    EXPECT_EQ (d.numOutputChannels, 2);
-    EXPECT_FALSE (d.isInstrument);
-}
-
 // Runs the same noise through the hosted plug-in and the in-process processor, stretch by
-// stretch with the settings above, and expects identical samples.
-void expectSameOutput (juce::AudioPluginInstance& hosted, const std::vector<juce::AudioProcessorParameter*>& params)
+// stretch with the plug-in's settings, and expects identical samples.
+void expectSameOutput (const PluginUnderTest& plugin, juce::AudioPluginInstance& hosted,
+                       const std::vector<juce::AudioProcessorParameter*>& params)
 {
-    VarimoAudioProcessor reference;
-    reference.prepareToPlay (sampleRate, blockSize);
+    auto reference = plugin.create();
+    reference->setPlayConfigDetails (2, 2, sampleRate, blockSize);
     hosted.prepareToPlay (sampleRate, blockSize);
 
     const auto input = Stereo::noise (blockSize * 4, 3);
     juce::MidiBuffer midi;
 
-    for (size_t s = 0; s < settings.size(); ++s)
+    for (size_t s = 0; s < plugin.settings.size(); ++s)
     {
-        for (int i = 0; i < (int) settings[s].size(); ++i)
+        for (int i = 0; i < (int) plugin.settings[s].size(); ++i)
         {
             if (params[(size_t) i] != nullptr)
-                params[(size_t) i]->setValue (settings[s][(size_t) i]);
-            reference.setParameter (i, settings[s][(size_t) i]);
+                params[(size_t) i]->setValue (plugin.settings[s][(size_t) i]);
+            reference->setParameter (i, plugin.settings[s][(size_t) i]);
         }
 
         for (int start = 0; start < input.size(); start += blockSize)
@@ -117,7 +169,7 @@ void expectSameOutput (juce::AudioPluginInstance& hosted, const std::vector<juce
                 buffer->copyFrom (1, 0, input.right.data() + start, blockSize);
             }
             hosted.processBlock (a, midi);
-            reference.processBlock (b, midi);
+            reference->processBlock (b, midi);
 
             for (int ch = 0; ch < 2; ++ch)
                 for (int k = 0; k < blockSize; ++k)
@@ -131,7 +183,7 @@ void expectSameOutput (juce::AudioPluginInstance& hosted, const std::vector<juce
 }
 } // namespace
 
-TEST (HostedVst3, MatchesTheProcessorInProcess)
+TEST (HostedVst3, VarimoMatchesTheProcessorInProcess)
 {
     juce::VST3PluginFormat format;
     auto load = loadFirst (format, VK_VARIMO_VST3);
@@ -139,9 +191,9 @@ TEST (HostedVst3, MatchesTheProcessorInProcess)
 
     EXPECT_EQ (load.description.pluginFormatName, "VST3");
     EXPECT_EQ (load.description.version, "9.0.2");
-    expectIdentity (load.description);
+    expectIdentity (varimoPlugin, load.description);
 
-    const auto params = matchParameters (*load.instance, { "Bypass", "Program" });
+    const auto params = matchParameters (varimoPlugin, *load.instance, { "Bypass", "Program" }, ValuesFrom::plugin);
     VarimoAudioProcessor reference;
     for (int i = 0; i < reference.getNumParameters(); ++i)
     {
@@ -153,22 +205,27 @@ TEST (HostedVst3, MatchesTheProcessorInProcess)
     // Only the stereo layout is on offer.
     EXPECT_FALSE (load.instance->setBusesLayout ({ { juce::AudioChannelSet::mono() }, { juce::AudioChannelSet::mono() } }));
 
-    expectSameOutput (*load.instance, params);
+    expectSameOutput (varimoPlugin, *load.instance, params);
 }
 
-TEST (HostedLv2, MatchesTheProcessorInProcess)
+TEST (HostedLv2, VarimoMatchesTheProcessorInProcess)
 {
     juce::LV2PluginFormat format;
-    const juce::File bundle (VK_VARIMO_LV2);
-    ASSERT_TRUE (bundle.isDirectory()) << bundle.getFullPathName();
-    format.searchPathsForPlugins (juce::FileSearchPath (bundle.getParentDirectory().getFullPathName()), true, false);
-
-    auto load = loadFirst (format, "https://velderkin.com/plugins/varimo");
-    ASSERT_NE (load.instance, nullptr) << "could not load the LV2 bundle at " << bundle.getFullPathName();
+    auto load = loadLv2 (format, VK_VARIMO_LV2, "https://velderkin.com/plugins/varimo");
+    ASSERT_NE (load.instance, nullptr) << "could not load " << VK_VARIMO_LV2;
 
     EXPECT_EQ (load.description.pluginFormatName, "LV2");
-    expectIdentity (load.description);
+    expectIdentity (varimoPlugin, load.description);
+    expectSameOutput (varimoPlugin, *load.instance, matchParameters (varimoPlugin, *load.instance, { "Bypass" }, ValuesFrom::ttl));
+}
 
-    const auto params = matchParameters (*load.instance, { "Bypass" });
-    expectSameOutput (*load.instance, params);
+TEST (HostedLv2, QuelvoxMatchesTheProcessorInProcess)
+{
+    juce::LV2PluginFormat format;
+    auto load = loadLv2 (format, VK_QUELVOX_LV2, "https://velderkin.com/plugins/quelvox");
+    ASSERT_NE (load.instance, nullptr) << "could not load " << VK_QUELVOX_LV2;
+
+    EXPECT_EQ (load.description.pluginFormatName, "LV2");
+    expectIdentity (quelvoxPlugin, load.description);
+    expectSameOutput (quelvoxPlugin, *load.instance, matchParameters (quelvoxPlugin, *load.instance, { "Bypass" }, ValuesFrom::ttl));
 }

@@ -1,0 +1,321 @@
+// ++quelvox's detector, envelope, gain smoothing, linking, meters and the block rules.
+#include "QuelvoxAudioProcessor.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace
+{
+constexpr double rate = 44100.0;
+
+struct Dynamics : ::testing::Test
+{
+    QuelvoxAudioProcessor p;
+    juce::MidiBuffer midi;
+
+    void configure (int channels) { p.setPlayConfigDetails (channels, channels, rate, 512); }
+
+    // Processes `samples` (per channel) as one block and returns the output.
+    std::vector<std::vector<float>> run (std::vector<std::vector<float>> samples)
+    {
+        const int n = (int) samples[0].size();
+        juce::AudioBuffer<float> buffer ((int) samples.size(), n);
+        for (int ch = 0; ch < (int) samples.size(); ++ch)
+            buffer.copyFrom (ch, 0, samples[(size_t) ch].data(), n);
+        p.processBlock (buffer, midi);
+        for (int ch = 0; ch < (int) samples.size(); ++ch)
+            std::copy (buffer.getReadPointer (ch), buffer.getReadPointer (ch) + n, samples[(size_t) ch].begin());
+        return samples;
+    }
+
+    float runMono (float x) { return run ({ { x } })[0][0]; }
+    void runConstant (int channels, int n, float x) { run (std::vector<std::vector<float>> ((size_t) channels, std::vector<float> ((size_t) n, x))); }
+
+    const QuelvoxEngine& engine() const { return p.getEngine(); }
+    float makeup() const { return std::pow (10.0f, 3.0f * engine().lastParameter (quelvox::makeupGain)); }
+};
+
+std::vector<float> sine (int n, float amplitude, int period)
+{
+    std::vector<float> s ((size_t) n);
+    for (int i = 0; i < n; ++i)
+        s[(size_t) i] = amplitude * (float) std::sin (2.0 * juce::MathConstants<double>::pi * i / period);
+    return s;
+}
+} // namespace
+
+TEST_F (Dynamics, EnvelopeRisesByTheAttackFactorAndFallsByTheReleaseFactor)
+{
+    configure (1);
+    runConstant (1, 200, 0.0f);
+    const float attack = engine().getAttackCoef();
+    const float release = engine().getReleaseCoef();
+
+    // Silence to full scale, one sample at a time: the envelope grows by the attack factor per
+    // sample until it reaches the level.
+    float envelope = engine().getReleaseEnv1();
+    int steps = 0;
+    while (envelope * attack < 1.0f)
+    {
+        runMono (1.0f);
+        envelope *= attack;
+        ASSERT_EQ (engine().getReleaseEnv1(), envelope) << steps;
+        ++steps;
+    }
+    runMono (1.0f);
+    EXPECT_EQ (engine().getReleaseEnv1(), 1.0f);
+    EXPECT_GT (steps, 5);
+
+    // Full scale to 0.01: it falls by the release factor per sample.
+    envelope = 1.0f;
+    for (int k = 0; k < 50; ++k)
+    {
+        runMono (0.01f);
+        envelope *= release;
+        ASSERT_EQ (engine().getReleaseEnv1(), envelope) << k;
+    }
+}
+
+TEST_F (Dynamics, FullScaleEnvelopeUsesTheLastEntryUnsmoothed)
+{
+    configure (1);
+    runConstant (1, 64, 1.0f);
+    runConstant (1, 64, 1.0f);
+
+    const float last = engine().gainTableEntry (8191);
+    EXPECT_EQ (engine().getGain1(), last);
+    EXPECT_EQ (runMono (1.0f), 1.0f * last * makeup());
+
+    // Just below full scale the interpolated value is averaged with the previous gain.
+    const float e = 1.0f * engine().getReleaseCoef();
+    const float y = e * 8191.0f;
+    const int i = (int) y;
+    const float interpolated = (engine().gainTableEntry (i + 1) - engine().gainTableEntry (i)) * (y - (float) i) + engine().gainTableEntry (i);
+    runMono (0.5f);
+    EXPECT_EQ (engine().getGain1(), (interpolated + last) * 0.5f);
+}
+
+TEST_F (Dynamics, RmsDetectorReadsTheSquareRootTable)
+{
+    configure (1);
+    p.setParameter (quelvox::rmsOrPeak, 1.0f);
+    runConstant (1, 1, 0.0f);
+    ASSERT_EQ (engine().getRmsWindow(), 64);
+
+    QuelvoxEngine& detector = const_cast<QuelvoxEngine&> (engine());
+
+    // A settled full-scale sine: mean square 0.5 reads sqrt(32767) / 256, just under 1/sqrt(2).
+    float reading = 0.0f;
+    for (float x : sine (64 * 8, 1.0f, 16))
+        reading = detector.CompRMSDetect (x);
+    EXPECT_EQ (reading, (float) (std::sqrt (32767.0) / 256.0));
+    EXPECT_LT (reading, 1.0f / std::sqrt (2.0f));
+
+    // Below about -48.2 dBFS RMS the reading is 0; just above it, not.
+    for (float x : sine (64 * 8, 0.005f, 16))
+        reading = detector.CompRMSDetect (x);
+    EXPECT_EQ (reading, 0.0f);
+    for (float x : sine (64 * 8, 0.008f, 16))
+        reading = detector.CompRMSDetect (x);
+    EXPECT_GT (reading, 0.0f);
+}
+
+TEST_F (Dynamics, ChangingTheWindowStartsItFromSilence)
+{
+    configure (1);
+    p.setParameter (quelvox::rmsOrPeak, 1.0f);
+    p.setParameter (quelvox::detect, 1.0f);   // 4096 samples
+    run ({ sine (4096, 1.0f, 16) });
+    ASSERT_EQ (engine().getRmsWindow(), 4096);
+    ASSERT_GT (engine().getRmsSum(), 1000.0f);
+
+    // Shortened to 64: none of the 4096 squares may linger in the sum.
+    p.setParameter (quelvox::detect, 0.0f);
+    runConstant (1, 0, 0.0f);
+    EXPECT_EQ (engine().getRmsWindow(), 64);
+    EXPECT_EQ (engine().getRmsSum(), 0.0f);
+
+    QuelvoxEngine& detector = const_cast<QuelvoxEngine&> (engine());
+    float reading = 1.0f;
+    for (int k = 0; k < 64; ++k)
+        reading = detector.CompRMSDetect (0.0f);
+    EXPECT_EQ (reading, 0.0f);
+
+    // Window lengths stay within 1..4096 whatever the stored value.
+    for (auto [value, window] : { std::pair { -5.0f, 1 }, std::pair { 0.5f, 512 }, std::pair { 9.0f, 4096 } })
+    {
+        p.setParameter (quelvox::detect, value);
+        runConstant (1, 0, 0.0f);
+        EXPECT_EQ (engine().getRmsWindow(), window) << value;
+    }
+}
+
+TEST_F (Dynamics, LinkedChannelsShareTheLouderChannelsGain)
+{
+    for (bool linked : { true, false })
+    {
+        QuelvoxAudioProcessor processor;
+        processor.setPlayConfigDetails (2, 2, rate, 512);
+        processor.setParameter (quelvox::stereoLinked, linked ? 1.0f : 0.0f);
+        processor.setParameter (quelvox::makeupGain, 0.0f);
+
+        // Left loud (compressed), right very quiet (below the threshold).
+        juce::AudioBuffer<float> buffer (2, 2048);
+        juce::MidiBuffer none;
+        for (int block = 0; block < 4; ++block)
+        {
+            for (int k = 0; k < buffer.getNumSamples(); ++k)
+            {
+                buffer.setSample (0, k, 0.9f);
+                buffer.setSample (1, k, 0.001f);
+            }
+            processor.processBlock (buffer, none);
+        }
+
+        const auto& e = processor.getEngine();
+        const float leftGain = buffer.getSample (0, 2047) / 0.9f;
+        const float rightGain = buffer.getSample (1, 2047) / 0.001f;
+        EXPECT_LT (leftGain, 0.8f);
+        if (linked)
+        {
+            EXPECT_EQ (e.getGain1(), e.getGain2());
+            EXPECT_NEAR (rightGain, leftGain, 1.0e-5f);
+        }
+        else
+        {
+            EXPECT_EQ (e.getGain2(), 1.0f);
+            EXPECT_NEAR (rightGain, 1.0f, 1.0e-5f);
+        }
+    }
+}
+
+TEST_F (Dynamics, MonoFeedsBothMetersOfAKind)
+{
+    configure (1);
+    runConstant (1, 64, 0.0f);
+    run ({ { 0.1f, -0.5f, 0.2f } });
+    EXPECT_EQ (p.inLevel1.load(), 0.5f * 0.9f);
+    EXPECT_EQ (p.inLevel2.load(), p.inLevel1.load());
+    EXPECT_GT (p.outLevel1.load(), 0.0f);
+    EXPECT_EQ (p.outLevel2.load(), p.outLevel1.load());
+}
+
+TEST_F (Dynamics, ZeroLengthBlockSnapsTheRampsAndDecaysTheMeters)
+{
+    configure (2);
+    runConstant (2, 64, 0.5f);
+    const float level = p.inLevel1.load();
+    ASSERT_GT (level, 0.0f);
+
+    p.setParameter (quelvox::makeupGain, 0.5f);
+    runConstant (2, 0, 0.0f);
+    EXPECT_EQ (engine().lastParameter (quelvox::makeupGain), 0.5f);
+    EXPECT_EQ (p.inLevel1.load(), level * 0.9f);
+}
+
+TEST (QuelvoxEngineLayouts, ThreeOrMoreChannelsPassUntouched)
+{
+    QuelvoxEngine engine;
+    std::atomic<float> parameters[quelvox::numParameters];
+    for (auto& parameter : parameters)
+        parameter.store (0.0f);
+    parameters[quelvox::makeupGain].store (1.0f);
+    parameters[quelvox::threshold].store (0.5f);
+    engine.initialiseDerivedValues (parameters);
+
+    MeterLevels meters;
+    meters.inLevel1 = 0.5f;
+    juce::AudioBuffer<float> buffer (3, 32);
+    for (int ch = 0; ch < 3; ++ch)
+        for (int k = 0; k < 32; ++k)
+            buffer.setSample (ch, k, 0.25f * (float) (ch + 1));
+
+    engine.process (buffer, 3, 3, parameters, rate, meters);
+
+    for (int ch = 0; ch < 3; ++ch)
+        for (int k = 0; k < 32; ++k)
+            ASSERT_EQ (buffer.getSample (ch, k), 0.25f * (float) (ch + 1));
+    EXPECT_EQ (meters.inLevel1.load(), 0.5f);
+    EXPECT_EQ (engine.lastParameter (quelvox::makeupGain), 0.0f);
+}
+
+// A burst of NaN and infinite samples: the output is finite again from the first finite sample
+// after it, in every detector mode and layout.
+TEST (QuelvoxRobustness, NonFiniteBurstLeavesNoTrace)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+
+    for (int channels : { 1, 2 })
+        for (float mode : { 0.0f, 1.0f })
+            for (float linked : { 0.0f, 1.0f })
+            {
+                SCOPED_TRACE (testing::Message() << channels << " channels, rms " << mode << ", linked " << linked);
+                QuelvoxAudioProcessor p;
+                p.setPlayConfigDetails (channels, channels, rate, 256);
+                p.setParameter (quelvox::rmsOrPeak, mode);
+                p.setParameter (quelvox::stereoLinked, linked);
+
+                const auto before = test_support::Stereo::noise (256, 5, 0.5f);
+                juce::AudioBuffer<float> buffer (channels, 256);
+                juce::MidiBuffer midi;
+                for (int ch = 0; ch < channels; ++ch)
+                    buffer.copyFrom (ch, 0, (ch == 0 ? before.left : before.right).data(), 256);
+                p.processBlock (buffer, midi);
+
+                for (int ch = 0; ch < channels; ++ch)
+                    for (int k = 0; k < 256; ++k)
+                        buffer.setSample (ch, k, k < 100 ? before.left[(size_t) k] : (k % 3 == 0 ? nan : (k % 3 == 1 ? inf : -inf)));
+                p.processBlock (buffer, midi);
+
+                for (int block = 0; block < 4; ++block)
+                {
+                    for (int ch = 0; ch < channels; ++ch)
+                        buffer.copyFrom (ch, 0, before.right.data(), 256);
+                    p.processBlock (buffer, midi);
+                    for (int ch = 0; ch < channels; ++ch)
+                        for (int k = 0; k < 256; ++k)
+                            ASSERT_TRUE (std::isfinite (buffer.getSample (ch, k))) << "block " << block << " sample " << k;
+                }
+
+                const auto& e = p.getEngine();
+                for (float value : { e.getGain1(), e.getGain2(), e.getAttackEnv1(), e.getReleaseEnv1(),
+                                     e.getAttackEnv2(), e.getReleaseEnv2(), e.getRmsSum() })
+                    EXPECT_TRUE (std::isfinite (value));
+            }
+}
+
+// Stored values far outside 0..1 reach the engine from hosts and saved states; none may push a
+// lookup out of its table or an envelope past full scale.
+TEST (QuelvoxRobustness, OutOfRangeParametersKeepTheEngineInBounds)
+{
+    struct Case { int index; float value; };
+    const Case cases[] = {
+        { quelvox::release, -1.0f }, { quelvox::release, -0.0526316f }, { quelvox::attack, -1.0f },
+        { quelvox::attack, 50.0f }, { quelvox::ratio, 5.0f }, { quelvox::ratio, -5.0f },
+        { quelvox::threshold, 3.0f }, { quelvox::softKnee, -2.0f }, { quelvox::detect, -3.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << "index " << c.index << " value " << c.value);
+        QuelvoxAudioProcessor p;
+        p.setPlayConfigDetails (2, 2, rate, 256);
+        p.setParameter (quelvox::rmsOrPeak, c.index == quelvox::detect ? 1.0f : 0.0f);
+        p.setParameter (c.index, c.value);
+
+        auto signal = test_support::Stereo::noise (256 * 8, 9, 1.0f);
+        test_support::process (p, signal, 256);
+        for (int k = 0; k < signal.size(); ++k)
+            ASSERT_TRUE (std::isfinite (signal.left[(size_t) k]) && std::isfinite (signal.right[(size_t) k])) << k;
+
+        const auto& e = p.getEngine();
+        EXPECT_LE (e.getReleaseEnv1(), 1.0f);
+        EXPECT_LE (e.getReleaseEnv2(), 1.0f);
+        EXPECT_LE (e.getReleaseCoef(), 1.0f);
+        EXPECT_GE (e.getAttackCoef(), 1.0f);
+    }
+}
