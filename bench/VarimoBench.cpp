@@ -1,37 +1,21 @@
 // ++varimo's processBlock cost per stereo frame, steady and with both gains ramping, next to a
 // plain multiply-copy over the same buffers (what the memory traffic alone costs).
-// "ns_per_frame" is nanoseconds per stereo frame (the library prints inverted rates with an "s").
 //
 //   build/release/bench/varimo_bench
+#include "BenchSupport.h"
 #include "VarimoAudioProcessor.h"
-
-#include <benchmark/benchmark.h>
 
 namespace
 {
-juce::AudioBuffer<float> noise (int n)
-{
-    juce::AudioBuffer<float> buffer (2, n);
-    juce::Random random (1);
-    for (int ch = 0; ch < 2; ++ch)
-        for (int k = 0; k < n; ++k)
-            buffer.setSample (ch, k, random.nextFloat() * 1.8f - 0.9f);
-    return buffer;
-}
-
-void reportPerFrame (benchmark::State& state, int frames)
-{
-    state.SetItemsProcessed ((int64_t) state.iterations() * frames);
-    state.counters["ns_per_frame"] = benchmark::Counter ((double) state.iterations() * frames * 1.0e-9,
-                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-}
+using bench_support::noise;
+using bench_support::reportPerFrame;
 
 // Each iteration copies the input into the work buffer and processes it in place, so every
 // block sees the same signal (processing its own output would drift towards silence).
 void processBlock (benchmark::State& state, bool ramping)
 {
     const int n = (int) state.range (0);
-    const auto input = noise (n);
+    const auto input = noise (2, n);
     juce::AudioBuffer<float> work (2, n);
     juce::MidiBuffer midi;
 
@@ -66,7 +50,7 @@ void BM_ProcessBlockRamping (benchmark::State& state) { processBlock (state, tru
 void BM_MultiplyCopy (benchmark::State& state)
 {
     const int n = (int) state.range (0);
-    const auto input = noise (n);
+    const auto input = noise (2, n);
     juce::AudioBuffer<float> work (2, n);
     float gain = 0.5f;
 

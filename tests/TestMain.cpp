@@ -1,6 +1,15 @@
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
+// For sanitizer builds: JUCE's LV2 host reloads lilv's world when a test adds a search path, and
+// lilv drops the earlier plug-in class list and option string without freeing them. Host side
+// only, once per format object; LeakSanitizer reads this list at start-up.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:lilv_world_load_plugin_classes\n"
+           "leak:lilv_world_set_option\n";
+}
+
 int main (int argc, char** argv)
 {
     // Processors, timers and hosted plug-ins expect a JUCE message manager.

@@ -57,6 +57,7 @@ void QuelvoxEngine::CompInit()
     rmsBuffer = new float[rmsCapacity];
     sqrtTable = new float[sqrtTableSize];
     gainTable = new float[gainTableSize];
+    levelDbTable = new float[gainTableSize];
 
     attackEnv1 = attackEnv2 = 1.0f;
     releaseEnv1 = releaseEnv2 = 0.0f;
@@ -66,6 +67,9 @@ void QuelvoxEngine::CompInit()
 
     for (int i = 0; i < sqrtTableSize; ++i)
         sqrtTable[i] = (float) (std::sqrt ((double) i) / 256.0);
+
+    for (int i = 0; i < gainTableSize; ++i)
+        levelDbTable[i] = (float) (20.0 * std::log10 ((double) ((float) (i + 1) / 8192.0f)));
 
     gain1 = gain2 = 1.0f;
 
@@ -81,6 +85,8 @@ void QuelvoxEngine::CompTerm()
     sqrtTable = nullptr;
     delete[] gainTable;
     gainTable = nullptr;
+    delete[] levelDbTable;
+    levelDbTable = nullptr;
 }
 
 void QuelvoxEngine::initialiseDerivedValues (const std::atomic<float>* parameters)
@@ -132,7 +138,7 @@ void QuelvoxEngine::CompInitGainTable()
         // Entry i is the gain for the level (i + 1) / 8192. Regions are decided on the linear
         // level; the curve itself is worked out in dB.
         const float x = (float) (i + 1) / 8192.0f;
-        const float LdB = (float) (20.0 * std::log10 ((double) x));
+        const float LdB = levelDbTable[i];
         float g;
 
         if (R > 1.0f)

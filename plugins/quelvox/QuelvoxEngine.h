@@ -81,6 +81,9 @@ private:
     float* rmsBuffer = nullptr;
     float* sqrtTable = nullptr;
     float* gainTable = nullptr;
+    // 20 log10 of each gain-table level, the same for every rebuild: taken once here so that a
+    // rebuild costs only its powers.
+    float* levelDbTable = nullptr;
 
     // The parameter values the derived state was last computed from. Entries 5 (makeupgain) and
     // 10 (ingain) are also the positions of the two gain ramps; 7 and 8 hold this block's
