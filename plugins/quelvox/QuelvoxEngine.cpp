@@ -35,6 +35,24 @@ inline void raisePeak (float& level, float x) noexcept
 }
 } // namespace
 
+// A gain ramp across one block: position and per-sample step in normalised units, and the gain
+// law. A flat ramp gives the same power every sample, so it is taken once (identical result).
+struct QuelvoxEngine::Ramp
+{
+    Ramp (float startPosition, float stepPerSample, float (*law) (float)) noexcept
+        : position (startPosition), step (stepPerSample), gainFor (law), flat (law (startPosition))
+    {
+    }
+
+    float gain() const noexcept { return step == 0.0f ? flat : gainFor (position); }
+    void advance() noexcept     { position += step; }
+
+    float position;
+    const float step;
+    float (*const gainFor) (float);
+    const float flat;
+};
+
 QuelvoxEngine::QuelvoxEngine()
 {
     lastParameters[inGain] = 0.5f;
@@ -331,12 +349,19 @@ void QuelvoxEngine::process (juce::AudioBuffer<float>& buffer, int numInputChann
     // 9. Mono, stereo, or (any other layout) untouched.
     if ((numInputChannels == 1 || numInputChannels == 2) && buffer.getNumChannels() >= numInputChannels)
     {
-        if (numInputChannels == 1)
-            processOneChannel (buffer.getWritePointer (0), n, rms, meters);
-        else
-            processTwoChannels (buffer.getWritePointer (0), buffer.getWritePointer (1), n, rms, linked, meters);
+        const Ramp inRamp (lastParameters[inGain], inGainStep, inGainFor);
+        const Ramp makeupRamp (lastParameters[makeupGain], makeupGainStep, makeupGainFor);
+        MeterPeaks peaks (meters);
 
-        // End of block: land on the targets (read again now) and decay the meters.
+        if (numInputChannels == 1)
+            processOneChannel (buffer.getWritePointer (0), n, rms, inRamp, makeupRamp, peaks);
+        else
+            processTwoChannels (buffer.getWritePointer (0), buffer.getWritePointer (1), n, rms, linked, inRamp, makeupRamp, peaks);
+
+        peaks.storeTo (meters);
+
+        // End of block: the ramps land on their targets (read again now), whatever float drift
+        // their steps gathered, and the meters decay.
         lastParameters[inGain] = load (parameters, inGain);
         lastParameters[makeupGain] = load (parameters, makeupGain);
         meters.decayMeters();
@@ -347,33 +372,21 @@ void QuelvoxEngine::process (juce::AudioBuffer<float>& buffer, int numInputChann
         buffer.clear (ch, 0, n);
 }
 
-void QuelvoxEngine::processOneChannel (float* channel, int n, bool rms, MeterLevels& meters)
+void QuelvoxEngine::processOneChannel (float* channel, int n, bool rms, Ramp inRamp, Ramp makeupRamp, MeterPeaks& peaks)
 {
-    float in1 = meters.inLevel1.load (std::memory_order_relaxed);
-    float in2 = meters.inLevel2.load (std::memory_order_relaxed);
-    float out1 = meters.outLevel1.load (std::memory_order_relaxed);
-    float out2 = meters.outLevel2.load (std::memory_order_relaxed);
-
-    float inPosition = lastParameters[inGain], makeupPosition = lastParameters[makeupGain];
-    const float inStep = inGainStep, makeupStep = makeupGainStep;
-    // A flat ramp gives the same power every sample: take it once (identical result).
-    const float flatIn = inGainFor (inPosition), flatMakeup = makeupGainFor (makeupPosition);
     const float attackFactor = attackCoef, releaseFactor = releaseCoef;
     float attackEnv = attackEnv1, releaseEnv = releaseEnv1, gain = gain1;
-    float makeup = flatMakeup;
 
     for (int s = 0; s < n; ++s)
     {
-        const float inGainLin = inStep == 0.0f ? flatIn : inGainFor (inPosition);
-        makeup = makeupStep == 0.0f ? flatMakeup : makeupGainFor (makeupPosition);
-
-        const float x = channel[s] * inGainLin;
+        const float makeup = makeupRamp.gain();
+        const float x = channel[s] * inRamp.gain();
 
         // One channel feeds both meters of a kind.
-        if (x > in1)
-            in1 = in2 = x;
-        if (in1 < -x)
-            in1 = in2 = -x;
+        if (x > peaks.in1)
+            peaks.in1 = peaks.in2 = x;
+        if (peaks.in1 < -x)
+            peaks.in1 = peaks.in2 = -x;
 
         releaseEnv *= releaseFactor;
         attackEnv *= attackFactor;
@@ -383,55 +396,38 @@ void QuelvoxEngine::processOneChannel (float* channel, int n, bool rms, MeterLev
 
         const float y = x * gain * makeup;
 
-        if (y > out1)
-            out1 = out2 = y;
-        if (out1 < -y)
-            out1 = out2 = -y;
+        if (y > peaks.out1)
+            peaks.out1 = peaks.out2 = y;
+        if (peaks.out1 < -y)
+            peaks.out1 = peaks.out2 = -y;
 
         channel[s] = y;
 
-        inPosition += inStep;
-        makeupPosition += makeupStep;
+        inRamp.advance();
+        makeupRamp.advance();
     }
 
     attackEnv1 = attackEnv;
     releaseEnv1 = releaseEnv;
     gain1 = gain;
-    makeupGainLin = makeup;
-    lastParameters[inGain] = inPosition;
-    lastParameters[makeupGain] = makeupPosition;
-
-    meters.inLevel1.store (in1, std::memory_order_relaxed);
-    meters.inLevel2.store (in2, std::memory_order_relaxed);
-    meters.outLevel1.store (out1, std::memory_order_relaxed);
-    meters.outLevel2.store (out2, std::memory_order_relaxed);
 }
 
-void QuelvoxEngine::processTwoChannels (float* left, float* right, int n, bool rms, bool linked, MeterLevels& meters)
+void QuelvoxEngine::processTwoChannels (float* left, float* right, int n, bool rms, bool linked,
+                                        Ramp inRamp, Ramp makeupRamp, MeterPeaks& peaks)
 {
-    float in1 = meters.inLevel1.load (std::memory_order_relaxed);
-    float in2 = meters.inLevel2.load (std::memory_order_relaxed);
-    float out1 = meters.outLevel1.load (std::memory_order_relaxed);
-    float out2 = meters.outLevel2.load (std::memory_order_relaxed);
-
-    float inPosition = lastParameters[inGain], makeupPosition = lastParameters[makeupGain];
-    const float inStep = inGainStep, makeupStep = makeupGainStep;
-    const float flatIn = inGainFor (inPosition), flatMakeup = makeupGainFor (makeupPosition);
     const float attackFactor = attackCoef, releaseFactor = releaseCoef;
     float attack1 = attackEnv1, release1 = releaseEnv1, attack2 = attackEnv2, release2 = releaseEnv2;
     float g1 = gain1, g2 = gain2;
-    float makeup = flatMakeup;
 
     for (int s = 0; s < n; ++s)
     {
-        const float inGainLin = inStep == 0.0f ? flatIn : inGainFor (inPosition);
-        makeup = makeupStep == 0.0f ? flatMakeup : makeupGainFor (makeupPosition);
-
+        const float makeup = makeupRamp.gain();
+        const float inGainLin = inRamp.gain();
         const float xL = left[s] * inGainLin;
         const float xR = right[s] * inGainLin;
 
-        raisePeak (in1, xL);
-        raisePeak (in2, xR);
+        raisePeak (peaks.in1, xL);
+        raisePeak (peaks.in2, xR);
 
         attack1 *= attackFactor;
         attack2 *= attackFactor;
@@ -470,13 +466,13 @@ void QuelvoxEngine::processTwoChannels (float* left, float* right, int n, bool r
         const float yL = xL * g1 * makeup;
         const float yR = xR * g2 * makeup;
 
-        raisePeak (out1, yL);
+        raisePeak (peaks.out1, yL);
         left[s] = yL;
-        raisePeak (out2, yR);
+        raisePeak (peaks.out2, yR);
         right[s] = yR;
 
-        inPosition += inStep;
-        makeupPosition += makeupStep;
+        inRamp.advance();
+        makeupRamp.advance();
     }
 
     attackEnv1 = attack1;
@@ -485,12 +481,4 @@ void QuelvoxEngine::processTwoChannels (float* left, float* right, int n, bool r
     releaseEnv2 = release2;
     gain1 = g1;
     gain2 = g2;
-    makeupGainLin = makeup;
-    lastParameters[inGain] = inPosition;
-    lastParameters[makeupGain] = makeupPosition;
-
-    meters.inLevel1.store (in1, std::memory_order_relaxed);
-    meters.inLevel2.store (in2, std::memory_order_relaxed);
-    meters.outLevel1.store (out1, std::memory_order_relaxed);
-    meters.outLevel2.store (out2, std::memory_order_relaxed);
 }

@@ -74,8 +74,11 @@ private:
     // The gain rule: interpolated table lookup at e * 8191, averaged with the previous gain.
     float gainRule (float e, float previousGain) const noexcept;
 
-    void processOneChannel (float* channel, int n, bool rms, MeterLevels& meters);
-    void processTwoChannels (float* left, float* right, int n, bool rms, bool linked, MeterLevels& meters);
+    // The sample loops. The ramps are copies: the block's end puts the positions on their targets.
+    struct Ramp;
+    void processOneChannel (float* channel, int n, bool rms, Ramp inRamp, Ramp makeupRamp, MeterPeaks& peaks);
+    void processTwoChannels (float* left, float* right, int n, bool rms, bool linked,
+                             Ramp inRamp, Ramp makeupRamp, MeterPeaks& peaks);
 
     // Tables, allocated once by CompInit and freed by CompTerm.
     float* rmsBuffer = nullptr;
@@ -104,7 +107,6 @@ private:
     float attackEnv2 = 1.0f, releaseEnv2 = 0.0f;
     float gain1 = 1.0f, gain2 = 1.0f;
     float inGainStep = 0.0f, makeupGainStep = 0.0f;
-    float makeupGainLin = 1.0f;
 
     JUCE_DECLARE_NON_COPYABLE (QuelvoxEngine)
 };

@@ -53,10 +53,7 @@ void VarimoAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
         float inCurrent = inGainCurrent, outCurrent = outGainCurrent;
         const float inStep = inGainStep, outStep = outGainStep;
         const float mid = midGainLinear, side = sideGainLinear;
-        float in1 = inLevel1.load (std::memory_order_relaxed);
-        float in2 = inLevel2.load (std::memory_order_relaxed);
-        float out1Level = outLevel1.load (std::memory_order_relaxed);
-        float out2Level = outLevel2.load (std::memory_order_relaxed);
+        MeterPeaks peaks (*this);
 
         // One frame at gains gIn and gOut. Both inputs are read before either output is written.
         const auto frame = [&] (int k, float gIn, float gOut)
@@ -64,8 +61,8 @@ void VarimoAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
             const float a = ch1[k] * gIn;
             const float b = gIn * ch2[k];
 
-            in1 = std::max (in1, std::abs (a));
-            in2 = std::max (in2, std::abs (b));
+            peaks.in1 = std::max (peaks.in1, std::abs (a));
+            peaks.in2 = std::max (peaks.in2, std::abs (b));
 
             float out1, out2;
             if (decode)
@@ -81,8 +78,8 @@ void VarimoAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
                 out2 = ((a - b) * side) * 0.5f * gOut;
             }
 
-            out1Level = std::max (out1Level, std::abs (out1));
-            out2Level = std::max (out2Level, std::abs (out2));
+            peaks.out1 = std::max (peaks.out1, std::abs (out1));
+            peaks.out2 = std::max (peaks.out2, std::abs (out2));
 
             ch1[k] = out1;
             ch2[k] = out2;
@@ -109,10 +106,7 @@ void VarimoAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
             }
         }
 
-        inLevel1.store (in1, std::memory_order_relaxed);
-        inLevel2.store (in2, std::memory_order_relaxed);
-        outLevel1.store (out1Level, std::memory_order_relaxed);
-        outLevel2.store (out2Level, std::memory_order_relaxed);
+        peaks.storeTo (*this);
     }
 
     // 5. Land exactly on the targets (read again now), so the next block ramps from there and

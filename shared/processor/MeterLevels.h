@@ -22,3 +22,26 @@ struct MeterLevels
             level->store (level->load (std::memory_order_relaxed) * 0.9f, std::memory_order_relaxed);
     }
 };
+
+// The four levels as plain floats for a block's sample loop: loaded once before it, stored once
+// after it.
+struct MeterPeaks
+{
+    float in1, in2, out1, out2;
+
+    explicit MeterPeaks (const MeterLevels& m) noexcept
+        : in1 (m.inLevel1.load (std::memory_order_relaxed)),
+          in2 (m.inLevel2.load (std::memory_order_relaxed)),
+          out1 (m.outLevel1.load (std::memory_order_relaxed)),
+          out2 (m.outLevel2.load (std::memory_order_relaxed))
+    {
+    }
+
+    void storeTo (MeterLevels& m) const noexcept
+    {
+        m.inLevel1.store (in1, std::memory_order_relaxed);
+        m.inLevel2.store (in2, std::memory_order_relaxed);
+        m.outLevel1.store (out1, std::memory_order_relaxed);
+        m.outLevel2.store (out2, std::memory_order_relaxed);
+    }
+};
