@@ -293,47 +293,40 @@ void QuelvoxEngine::process (juce::AudioBuffer<float>& buffer, int numInputChann
 {
     const int n = buffer.getNumSamples();
 
+    // Takes parameter `index` into lastParameters if it changed, reading it once.
+    const auto update = [&] (int index)
+    {
+        const float now = load (parameters, index);
+        if (! changed (now, lastParameters[index]))
+            return false;
+        lastParameters[index] = now;
+        return true;
+    };
+
     // 1-3. The static curve. A block in which ratio and threshold both changed builds it twice.
-    if (changed (load (parameters, ratio), lastParameters[ratio]))
-    {
-        lastParameters[ratio] = load (parameters, ratio);
+    if (update (ratio))
         CompInitGainTable();
-    }
-    if (changed (load (parameters, threshold), lastParameters[threshold]))
-    {
-        lastParameters[threshold] = load (parameters, threshold);
+    if (update (threshold))
         CompSetThreshold();
-    }
-    if (changed (load (parameters, softKnee), lastParameters[softKnee]))
-    {
-        lastParameters[softKnee] = load (parameters, softKnee);
+    if (update (softKnee))
         CompSetThreshold();
-    }
 
     // 4-5. Attack and release factors, per sample at the host's current rate. They follow the
     // rate too: a host that changes its rate gets the same times in seconds.
-    const bool rateChanged = sampleRate > 0.0 && sampleRate != coefSampleRate;
-    const bool attackChanged = changed (load (parameters, attack), lastParameters[attack]);
-    if (attackChanged)
-        lastParameters[attack] = load (parameters, attack);
-    if (sampleRate > 0.0 && (attackChanged || rateChanged))
+    const bool attackChanged = update (attack);
+    const bool releaseChanged = update (release);
+    const bool knownRate = sampleRate > 0.0;
+    const bool rateChanged = knownRate && sampleRate != coefSampleRate;
+    if (knownRate && (attackChanged || rateChanged))
         setAttackCoef (sampleRate);
-
-    const bool releaseChanged = changed (load (parameters, release), lastParameters[release]);
-    if (releaseChanged)
-        lastParameters[release] = load (parameters, release);
-    if (sampleRate > 0.0 && (releaseChanged || rateChanged))
+    if (knownRate && (releaseChanged || rateChanged))
         setReleaseCoef (sampleRate);
-
     if (rateChanged)
         coefSampleRate = sampleRate;
 
     // 6. RMS window.
-    if (changed (load (parameters, detect), lastParameters[detect]))
-    {
-        lastParameters[detect] = load (parameters, detect);
+    if (update (detect))
         setRmsWindow();
-    }
 
     // 7. Detector mode and link for the whole block (exactly 0.5 means peak, unlinked).
     lastParameters[rmsOrPeak] = load (parameters, rmsOrPeak);
