@@ -28,10 +28,10 @@ function(vk_add_plugin target)
         if(format_target MATCHES "_Standalone$")
             install(TARGETS ${format_target} RUNTIME DESTINATION "${VK_APP_INSTALL_DIR}")
         elseif(format_target MATCHES "_VST3$")
-            install(DIRECTORY "$<TARGET_PROPERTY:${format_target},JUCE_PLUGIN_ARTEFACT_FILE>"
+            install(DIRECTORY "$<GENEX_EVAL:$<TARGET_PROPERTY:${format_target},JUCE_PLUGIN_ARTEFACT_FILE>>"
                     DESTINATION "${VK_VST3_INSTALL_DIR}" USE_SOURCE_PERMISSIONS)
         elseif(format_target MATCHES "_LV2$")
-            install(DIRECTORY "$<TARGET_PROPERTY:${format_target},JUCE_PLUGIN_ARTEFACT_FILE>"
+            install(DIRECTORY "$<GENEX_EVAL:$<TARGET_PROPERTY:${format_target},JUCE_PLUGIN_ARTEFACT_FILE>>"
                     DESTINATION "${VK_LV2_INSTALL_DIR}" USE_SOURCE_PERMISSIONS)
         endif()
     endforeach()
