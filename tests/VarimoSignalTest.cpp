@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 using test_support::process;
 using test_support::processConstant;
@@ -215,4 +216,36 @@ TEST (VarimoProcessBlock, LeavesTheMidiBufferAlone)
     midi.addEvent (juce::MidiMessage::noteOn (1, 60, 0.5f), 3);
     p.processBlock (buffer, midi);
     EXPECT_EQ (midi.getNumEvents(), 1);
+}
+
+TEST (VarimoMeters, PeaksAreTheLargestMagnitudesOfTheBlockAndIgnoreNaN)
+{
+    for (int n : { 7, 37, 64, 509 })
+    {
+        VarimoAudioProcessor p;
+        processConstant (p, 16, 0.0f, 0.0f);   // past the fade-in: unity gains
+
+        auto signal = Stereo::noise (n, n);
+        signal.left[(size_t) n / 3] = std::numeric_limits<float>::quiet_NaN();
+        signal.left[(size_t) n - 1] = -0.97f;    // loudest on the left, in the last frame
+        signal.right[(size_t) n / 3] = 0.99f;    // loudest on the right, beside the NaN
+
+        float in1 = 0, in2 = 0, out1 = 0, out2 = 0;
+        for (int k = 0; k < n; ++k)
+        {
+            const float a = signal.left[(size_t) k], b = signal.right[(size_t) k];
+            in2 = std::max (in2, std::abs (b));
+            if (std::isnan (a))
+                continue;   // its frame's outputs are NaN too
+            in1 = std::max (in1, std::abs (a));
+            out1 = std::max (out1, std::abs ((a + b) * 0.5f));
+            out2 = std::max (out2, std::abs ((a - b) * 0.5f));
+        }
+
+        process (p, signal, n);
+        EXPECT_EQ (p.inLevel1.load(), in1 * 0.9f) << n;
+        EXPECT_EQ (p.inLevel2.load(), in2 * 0.9f) << n;
+        EXPECT_EQ (p.outLevel1.load(), out1 * 0.9f) << n;
+        EXPECT_EQ (p.outLevel2.load(), out2 * 0.9f) << n;
+    }
 }

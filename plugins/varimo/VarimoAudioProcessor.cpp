@@ -55,14 +55,15 @@ void VarimoAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
         const float mid = midGainLinear, side = sideGainLinear;
         MeterPeaks peaks (*this);
 
-        // One frame at gains gIn and gOut. Both inputs are read before either output is written.
-        const auto frame = [&] (int k, float gIn, float gOut)
+        // One frame at gains gIn and gOut, raising the four peaks given. Both inputs are read
+        // before either output is written. A peak ignores NaN samples (the comparison fails).
+        const auto frame = [&] (int k, float gIn, float gOut, float& in1, float& in2, float& out1Peak, float& out2Peak)
         {
             const float a = ch1[k] * gIn;
             const float b = gIn * ch2[k];
 
-            peaks.in1 = std::max (peaks.in1, std::abs (a));
-            peaks.in2 = std::max (peaks.in2, std::abs (b));
+            in1 = std::max (in1, std::abs (a));
+            in2 = std::max (in2, std::abs (b));
 
             float out1, out2;
             if (decode)
@@ -78,29 +79,56 @@ void VarimoAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
                 out2 = ((a - b) * side) * 0.5f * gOut;
             }
 
-            peaks.out1 = std::max (peaks.out1, std::abs (out1));
-            peaks.out2 = std::max (peaks.out2, std::abs (out2));
+            out1Peak = std::max (out1Peak, std::abs (out1));
+            out2Peak = std::max (out2Peak, std::abs (out2));
 
             ch1[k] = out1;
             ch2[k] = out2;
         };
 
+        int k = 0;
+
         if (inStep == 0.0f && outStep == 0.0f)
         {
-            // Both ramps stand still: every frame gets the same two gains, computed once. The
-            // ramp positions need no advancing, step 5 sets them.
+            // Both ramps stand still: every frame gets the same two gains, computed once, and the
+            // ramp positions need no advancing (step 5 sets them). Frames are then independent
+            // but for the peaks, so they run eight at a time with a peak per lane, which the
+            // compiler turns into SIMD; a maximum does not depend on the order it is taken in.
             const float gIn = rampGain (inCurrent);
             const float gOut = rampGain (outCurrent);
-            for (int k = 0; k < n; ++k)
-                frame (k, gIn, gOut);
+
+            constexpr int lanes = 8;
+            float in1[lanes], in2[lanes], out1[lanes], out2[lanes];
+            for (int j = 0; j < lanes; ++j)
+            {
+                in1[j] = peaks.in1;
+                in2[j] = peaks.in2;
+                out1[j] = peaks.out1;
+                out2[j] = peaks.out2;
+            }
+
+            for (; k + lanes <= n; k += lanes)
+                for (int j = 0; j < lanes; ++j)
+                    frame (k + j, gIn, gOut, in1[j], in2[j], out1[j], out2[j]);
+
+            for (int j = 0; j < lanes; ++j)
+            {
+                peaks.in1 = std::max (peaks.in1, in1[j]);
+                peaks.in2 = std::max (peaks.in2, in2[j]);
+                peaks.out1 = std::max (peaks.out1, out1[j]);
+                peaks.out2 = std::max (peaks.out2, out2[j]);
+            }
+
+            for (; k < n; ++k)
+                frame (k, gIn, gOut, peaks.in1, peaks.in2, peaks.out1, peaks.out2);
         }
         else
         {
             // The gain of sample k is the ramp before its k-th increment, so sample 0 still uses
             // the previous block's target.
-            for (int k = 0; k < n; ++k)
+            for (; k < n; ++k)
             {
-                frame (k, rampGain (inCurrent), rampGain (outCurrent));
+                frame (k, rampGain (inCurrent), rampGain (outCurrent), peaks.in1, peaks.in2, peaks.out1, peaks.out2);
                 inCurrent += inStep;
                 outCurrent += outStep;
             }
