@@ -1,5 +1,6 @@
-# Project-wide compile settings and the helper that turns a plug-in's core library into
-# JUCE plug-in targets.
+# Format-binding configuration shared by both plug-ins: project warning flags, the VST2
+# declaration layer, and the helper that turns a plug-in's core library into JUCE plug-in targets
+# (one per format) with their install rules.
 
 # Warnings for the project's own code. JUCE's headers come in as system headers (see
 # shared/CMakeLists.txt), so these apply to what we write, not to JUCE.
@@ -7,6 +8,10 @@ add_library(vk_warnings INTERFACE)
 target_compile_options(vk_warnings INTERFACE
     -Wall -Wextra -Wshadow -Wnon-virtual-dtor -Woverloaded-virtual -Wcast-align
     -Wunused -Wsign-compare -Wno-deprecated-declarations)
+
+# JUCE's VST2 wrapper, and its VST3 wrapper when the VST3 build replaces the VST2 one, compile
+# against the VST2 ABI. The SDK is not available here: bindings/vst2 declares what they use.
+juce_set_vst2_sdk_path("${CMAKE_CURRENT_LIST_DIR}/vst2")
 
 # vk_add_plugin(<Target> CORE <core library> <juce_add_plugin arguments...>)
 # Creates the JUCE plug-in targets for one product. The processor, engine and editor live in the
@@ -25,8 +30,16 @@ function(vk_add_plugin target)
     foreach(format_target IN LISTS formats)
         # JUCE's wrapper sources trip this GCC 12 warning inside JUCE's own headers.
         target_compile_options(${format_target} PRIVATE -Wno-dangling-pointer)
+        # Export only the format's entry points (they live in the wrapper's own sources): nothing
+        # from the static libraries, such as the LV2 host library the shared code carries, may
+        # clash with a host's symbols.
+        target_link_options(${format_target} PRIVATE -Wl,--exclude-libs,ALL)
         if(format_target MATCHES "_Standalone$")
             install(TARGETS ${format_target} RUNTIME DESTINATION "${VK_APP_INSTALL_DIR}")
+        elseif(format_target MATCHES "_VST$")
+            # Linux hosts list a VST2 plug-in by its file name: "++varimo.so", no "lib".
+            set_target_properties(${format_target} PROPERTIES PREFIX "")
+            install(TARGETS ${format_target} LIBRARY DESTINATION "${VK_VST2_INSTALL_DIR}")
         elseif(format_target MATCHES "_VST3$")
             install(DIRECTORY "$<GENEX_EVAL:$<TARGET_PROPERTY:${format_target},JUCE_PLUGIN_ARTEFACT_FILE>>"
                     DESTINATION "${VK_VST3_INSTALL_DIR}" USE_SOURCE_PERMISSIONS)
