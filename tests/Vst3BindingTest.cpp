@@ -1,0 +1,243 @@
+// The built VST3 bundle as a VST3 host meets it: the factory and its two classes (IDs derived
+// from the VST2 identity, so the VST3 version replaces the VST2 one), and the component state in
+// the VST2-compatible bank layout, which VST2 and VST3 builds exchange.
+#include "TestSupport.h"
+#include "VarimoAudioProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <dlfcn.h>
+#include <pluginterfaces/base/ipluginbase.h>
+
+namespace vst2
+{
+#include "pluginterfaces/vst2.x/aeffect.h"
+#include "pluginterfaces/vst2.x/aeffectx.h"
+}
+
+namespace
+{
+const juce::File vst3Binary()
+{
+    return juce::File (VK_VARIMO_VST3).getChildFile ("Contents/x86_64-linux/++varimo.so");
+}
+
+// A class ID from its VST2 identity: "VST" (component) or "VSE" (controller) as %06X, the VST2
+// unique ID as %08X, then the first nine bytes of the lower-cased name as %02X each (zero
+// padded), the 32 digits read two at a time.
+std::array<juce::uint8, 16> expectedClassId (bool controller, juce::uint32 uniqueId, const char* name)
+{
+    char text[40] = {};
+    std::snprintf (text, sizeof text, "%06X%08X", ('V' << 16) | ('S' << 8) | (controller ? 'E' : 'T'), uniqueId);
+    const auto length = std::strlen (name);
+    for (size_t i = 0; i < 9; ++i)
+    {
+        auto c = (unsigned char) (i < length ? name[i] : 0);
+        if (c >= 'A' && c <= 'Z')
+            c = (unsigned char) (c + 'a' - 'A');
+        std::snprintf (text + 14 + 2 * i, 3, "%02X", c);
+    }
+
+    std::array<juce::uint8, 16> id {};
+    for (size_t i = 0; i < 16; ++i)
+        id[i] = (juce::uint8) std::stoi (std::string (text + 2 * i, 2), nullptr, 16);
+    return id;
+}
+
+juce::uint32 bigEndianAt (const juce::MemoryBlock& block, size_t offset)
+{
+    return juce::ByteOrder::bigEndianInt (static_cast<const char*> (block.getData()) + offset);
+}
+
+std::unique_ptr<juce::AudioPluginInstance> loadVst3()
+{
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> types;
+    format.findAllTypesForFile (types, VK_VARIMO_VST3);
+    if (types.isEmpty())
+        return nullptr;
+    juce::String error;
+    return format.createInstanceFromDescription (*types[0], 48000.0, 256, error);
+}
+
+// The component's own state bytes, as a VST3 host stores them (JUCE's host keeps them base64
+// inside its own XML).
+juce::MemoryBlock componentState (juce::AudioPluginInstance& hosted)
+{
+    juce::MemoryBlock wrapped;
+    hosted.getStateInformation (wrapped);
+    auto xml = juce::AudioProcessor::getXmlFromBinary (wrapped.getData(), (int) wrapped.getSize());
+    juce::MemoryBlock bytes;
+    if (xml != nullptr)
+        if (auto* component = xml->getChildByName ("IComponent"))
+            bytes.fromBase64Encoding (component->getAllSubText());
+    return bytes;
+}
+
+void setComponentState (juce::AudioPluginInstance& hosted, const juce::MemoryBlock& bytes)
+{
+    juce::XmlElement xml ("VST3PluginState");
+    xml.createNewChildElement ("IComponent")->addTextElement (bytes.toBase64Encoding());
+    juce::MemoryBlock wrapped;
+    juce::AudioProcessor::copyXmlToBinary (xml, wrapped);
+    hosted.setStateInformation (wrapped.getData(), (int) wrapped.getSize());
+}
+
+// The VST2-compatible container around a state blob, built here from the byte table.
+juce::MemoryBlock containerFor (const juce::MemoryBlock& blob)
+{
+    juce::MemoryOutputStream out;
+    for (auto value : { juce::ByteOrder::bigEndianInt ("VstW"), 8u, 1u, 0u,
+                        juce::ByteOrder::bigEndianInt ("CcnK"), (juce::uint32) (152 + blob.getSize()),
+                        juce::ByteOrder::bigEndianInt ("FBCh"), 2u, juce::ByteOrder::bigEndianInt ("+2vo"), 0x90002u, 0u })
+        out.writeIntBigEndian ((int) value);
+    for (int i = 0; i < 128; ++i)
+        out.writeByte (0);
+    out.writeIntBigEndian ((int) blob.getSize());
+    out.write (blob.getData(), blob.getSize());
+    return out.getMemoryBlock();
+}
+} // namespace
+
+TEST (Vst3Binding, FactoryAndClassesCarryTheVst2Identity)
+{
+    void* library = dlopen (vst3Binary().getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE (library, nullptr) << dlerror();
+
+    using ModuleEntry = bool (*) (void*);
+    using ModuleExit = bool (*) ();
+    using GetFactory = Steinberg::IPluginFactory* (*) ();
+    auto entry = reinterpret_cast<ModuleEntry> (dlsym (library, "ModuleEntry"));
+    auto exit = reinterpret_cast<ModuleExit> (dlsym (library, "ModuleExit"));
+    auto getFactory = reinterpret_cast<GetFactory> (dlsym (library, "GetPluginFactory"));
+    ASSERT_TRUE (entry != nullptr && exit != nullptr && getFactory != nullptr);
+    ASSERT_TRUE (entry (library));
+
+    auto* factory = getFactory();
+    ASSERT_NE (factory, nullptr);
+
+    Steinberg::PFactoryInfo info {};
+    ASSERT_EQ (factory->getFactoryInfo (&info), Steinberg::kResultOk);
+    EXPECT_STREQ (info.vendor, "Velderkin");
+    EXPECT_STREQ (info.url, "https://velderkin.com");
+    EXPECT_STREQ (info.email, "support@velderkin.com");
+    EXPECT_EQ (info.flags, 0x10);   // Unicode strings
+
+    Steinberg::IPluginFactory2* factory2 = nullptr;
+    ASSERT_EQ (factory->queryInterface (Steinberg::IPluginFactory2::iid, reinterpret_cast<void**> (&factory2)), Steinberg::kResultOk);
+
+    ASSERT_EQ (factory->countClasses(), 2);
+    struct Expected { const char* category; bool controller; };
+    const Expected expected[] = { { "Audio Module Class", false }, { "Component Controller Class", true } };
+
+    for (int i = 0; i < 2; ++i)
+    {
+        Steinberg::PClassInfo2 c {};
+        ASSERT_EQ (factory2->getClassInfo2 (i, &c), Steinberg::kResultOk);
+        SCOPED_TRACE (c.category);
+        EXPECT_STREQ (c.category, expected[i].category);
+        EXPECT_STREQ (c.name, "++varimo");
+        EXPECT_STREQ (c.subCategories, "Fx");
+        EXPECT_STREQ (c.vendor, "Velderkin");
+        EXPECT_STREQ (c.version, "9.0.2");
+        EXPECT_STREQ (c.sdkVersion, "VST 3.7.2");   // the SDK inside Debian's JUCE
+        EXPECT_EQ (c.classFlags, 0u);
+        EXPECT_EQ (c.cardinality, Steinberg::PClassInfo::kManyInstances);
+
+        const auto id = expectedClassId (expected[i].controller, juce::ByteOrder::bigEndianInt ("+2vo"), "++varimo");
+        EXPECT_EQ (std::memcmp (c.cid, id.data(), 16), 0)
+            << juce::String::toHexString (c.cid, 16) << " vs " << juce::String::toHexString (id.data(), 16);
+    }
+
+    factory2->release();
+    factory->release();
+    exit();
+    dlclose (library);
+}
+
+TEST (Vst3Binding, ComponentStateIsTheVst2BankAroundTheBlob)
+{
+    auto hosted = loadVst3();
+    ASSERT_NE (hosted, nullptr);
+
+    VarimoAudioProcessor reference;
+    for (int i = 0; i < 6; ++i)
+    {
+        hosted->getParameters()[i]->setValue (0.15f * (float) i);
+        reference.setParameter (i, 0.15f * (float) i);
+    }
+    juce::MemoryBlock blob;
+    reference.getStateInformation (blob);
+
+    const auto state = componentState (*hosted);
+    // JUCE's VST3 wrapper appends its own trailer to the chunk (its bypass flag, ending in
+    // "JUCEPrivateData"); readers of the blob stop at the blob's own length.
+    const juce::String trailerMagic ("JUCEPrivateData");
+    ASSERT_GT (state.getSize(), 176 + blob.getSize());
+    const auto chunkSize = state.getSize() - 176;
+    EXPECT_EQ (juce::String (static_cast<const char*> (state.getData()) + state.getSize() - 15, 15), trailerMagic);
+
+    struct Field { size_t offset; juce::uint32 value; };
+    for (const auto& f : { Field { 0, juce::ByteOrder::bigEndianInt ("VstW") }, Field { 4, 8 }, Field { 8, 1 }, Field { 12, 0 },
+                           Field { 16, juce::ByteOrder::bigEndianInt ("CcnK") }, Field { 20, (juce::uint32) (state.getSize() - 24) },
+                           Field { 24, juce::ByteOrder::bigEndianInt ("FBCh") }, Field { 28, 2 },
+                           Field { 32, juce::ByteOrder::bigEndianInt ("+2vo") }, Field { 36, 0x90002 }, Field { 40, 0 },
+                           Field { 172, (juce::uint32) chunkSize } })
+        EXPECT_EQ (bigEndianAt (state, f.offset), f.value) << "offset " << f.offset;
+
+    for (size_t i = 44; i < 172; ++i)
+        ASSERT_EQ (static_cast<const char*> (state.getData())[i], 0) << "reserved byte " << i;
+
+    EXPECT_EQ (std::memcmp (static_cast<const char*> (state.getData()) + 176, blob.getData(), blob.getSize()), 0);
+}
+
+TEST (Vst3Binding, StatesMoveBetweenTheVst2AndVst3Builds)
+{
+    // VST2 -> VST3: the chunk a VST2 host saved, in the container a VST3 host hands over.
+    {
+        void* library = dlopen (VK_VARIMO_VST2, RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE (library, nullptr) << dlerror();
+        using Entry = vst2::AEffect* (*) (vst2::audioMasterCallback);
+        auto* effect = reinterpret_cast<Entry> (dlsym (library, "VSTPluginMain")) (
+            [] (vst2::AEffect*, vst2::VstInt32 op, vst2::VstInt32, vst2::VstIntPtr, void*, float) -> vst2::VstIntPtr { return op == vst2::audioMasterVersion ? 2400 : 0; });
+        ASSERT_NE (effect, nullptr);
+        effect->dispatcher (effect, vst2::effOpen, 0, 0, nullptr, 0.0f);
+        for (int i = 0; i < 6; ++i)
+            effect->setParameter (effect, i, 0.9f - 0.1f * (float) i);
+        void* data = nullptr;
+        const auto size = effect->dispatcher (effect, vst2::effGetChunk, 0, 0, &data, 0.0f);
+        const juce::MemoryBlock chunk (data, (size_t) size);
+        effect->dispatcher (effect, vst2::effClose, 0, 0, nullptr, 0.0f);
+        dlclose (library);
+
+        auto hosted = loadVst3();
+        ASSERT_NE (hosted, nullptr);
+        setComponentState (*hosted, containerFor (chunk));
+        for (int i = 0; i < 6; ++i)
+            EXPECT_EQ (hosted->getParameters()[i]->getValue(), 0.9f - 0.1f * (float) i) << i;
+    }
+
+    // VST3 -> VST2: the chunk inside the VST3 state goes to a VST2 instance as is.
+    {
+        auto hosted = loadVst3();
+        ASSERT_NE (hosted, nullptr);
+        for (int i = 0; i < 6; ++i)
+            hosted->getParameters()[i]->setValue (0.05f + 0.1f * (float) i);
+        const auto state = componentState (*hosted);
+        ASSERT_GT (state.getSize(), 176u);
+        const juce::MemoryBlock chunk (static_cast<const char*> (state.getData()) + 176, state.getSize() - 176);
+
+        void* library = dlopen (VK_VARIMO_VST2, RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE (library, nullptr);
+        using Entry = vst2::AEffect* (*) (vst2::audioMasterCallback);
+        auto* effect = reinterpret_cast<Entry> (dlsym (library, "VSTPluginMain")) (
+            [] (vst2::AEffect*, vst2::VstInt32 op, vst2::VstInt32, vst2::VstIntPtr, void*, float) -> vst2::VstIntPtr { return op == vst2::audioMasterVersion ? 2400 : 0; });
+        effect->dispatcher (effect, vst2::effOpen, 0, 0, nullptr, 0.0f);
+        effect->dispatcher (effect, vst2::effSetChunk, 0, (vst2::VstIntPtr) chunk.getSize(), const_cast<void*> (chunk.getData()), 0.0f);
+        for (int i = 0; i < 6; ++i)
+            EXPECT_EQ (effect->getParameter (effect, i), 0.05f + 0.1f * (float) i) << i;
+        effect->dispatcher (effect, vst2::effClose, 0, 0, nullptr, 0.0f);
+        dlclose (library);
+    }
+}
