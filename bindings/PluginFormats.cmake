@@ -13,13 +13,33 @@ target_compile_options(vk_warnings INTERFACE
 # against the VST2 ABI. The SDK is not available here: bindings/vst2 declares what they use.
 juce_set_vst2_sdk_path("${CMAKE_CURRENT_LIST_DIR}/vst2")
 
+# AU and AAX need SDKs this platform does not have. Where they exist, these switches add the
+# formats to every plug-in:
+#   -DVK_BUILD_AU=ON              on macOS, with a JUCE that has its AU client
+#   -DVK_AAX_SDK_PATH=/path/to/aax-sdk
+option(VK_BUILD_AU "Build AU versions (macOS only)" OFF)
+set(VK_AAX_SDK_PATH "" CACHE PATH "AAX SDK folder; when given, AAX versions are built")
+
+set(VK_EXTRA_FORMATS "")
+if(VK_BUILD_AU)
+    if(APPLE)
+        list(APPEND VK_EXTRA_FORMATS AU)
+    else()
+        message(WARNING "VK_BUILD_AU needs macOS; ignored")
+    endif()
+endif()
+if(VK_AAX_SDK_PATH)
+    juce_set_aax_sdk_path("${VK_AAX_SDK_PATH}")
+    list(APPEND VK_EXTRA_FORMATS AAX)
+endif()
+
 # vk_add_plugin(<Target> CORE <core library> <juce_add_plugin arguments...>)
 # Creates the JUCE plug-in targets for one product. The processor, engine and editor live in the
 # CORE static library (shared with the tests); the plug-in target adds only the entry point
 # (createPluginFilter) and JUCE's format wrappers, which need the JucePlugin_* macros.
 function(vk_add_plugin target)
-    cmake_parse_arguments(ARG "" "CORE;LV2_URI;ENTRY" "" ${ARGN})
-    juce_add_plugin(${target} ${ARG_UNPARSED_ARGUMENTS})
+    cmake_parse_arguments(ARG "" "CORE;LV2_URI;ENTRY" "FORMATS" ${ARGN})
+    juce_add_plugin(${target} ${ARG_UNPARSED_ARGUMENTS} FORMATS ${ARG_FORMATS} ${VK_EXTRA_FORMATS})
 
     target_sources(${target} PRIVATE ${ARG_ENTRY})
     target_link_libraries(${target} PRIVATE ${ARG_CORE} vk_warnings)

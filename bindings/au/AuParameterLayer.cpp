@@ -1,0 +1,87 @@
+#include "AuParameterLayer.h"
+
+namespace au_layer
+{
+const char* const stateKey = "jucePluginState";
+const char* const dataKey = "data";
+
+bool ParameterAccess::isGlobalParameter (int scope, int index) const
+{
+    return scope == globalScope && index >= 0 && index < processor.getParameters().size();
+}
+
+int ParameterAccess::getParameterInfo (int scope, int index, ParameterInfo& info) const
+{
+    if (! isGlobalParameter (scope, index))
+        return invalidParameterError;
+
+    auto* parameter = processor.getParameters()[index];
+    info.name = parameter->getName (256);
+    info.minValue = processor.getParameterMin (index);
+    info.maxValue = processor.getParameterMax (index);
+    info.defaultValue = processor.getParameterDefault (index);
+    info.unit = genericUnit;
+    info.flags = isReadable | isWritable | hasCFNameString;
+
+    if (info.name.isEmpty() || ! parameter->isAutomatable())
+        info.flags |= nonRealTime;
+    if (parameter->isMetaParameter())
+        info.flags |= isGlobalMeta;
+
+    return noError;
+}
+
+std::optional<float> ParameterAccess::getParameter (int scope, int index) const
+{
+    if (! isGlobalParameter (scope, index))
+        return std::nullopt;
+    return processor.getScaledParameter (index);
+}
+
+bool ParameterAccess::setParameter (int scope, int index, float displayValue)
+{
+    if (! isGlobalParameter (scope, index))
+        return false;
+    processor.setScaledParameter (index, displayValue);
+    return true;
+}
+
+juce::StringArray ParameterAccess::getFactoryPresetNames() const
+{
+    juce::StringArray names;
+    for (int i = 0; i < processor.getNumPrograms(); ++i)
+    {
+        const auto name = processor.getProgramName (i);
+        names.add (name.isEmpty() ? juce::String ("Untitled") : name);
+    }
+    return names;
+}
+
+bool ParameterAccess::chooseFactoryPreset (int index)
+{
+    if (index < 0 || index >= processor.getNumPrograms())
+        return false;
+    processor.setCurrentProgram (index);
+    return true;
+}
+
+void ParameterAccess::saveClassInfo (juce::NamedValueSet& dictionary) const
+{
+    juce::MemoryBlock blob;
+    processor.getStateInformation (blob);
+    dictionary.set (stateKey, juce::var (blob));
+}
+
+void ParameterAccess::restoreClassInfo (juce::NamedValueSet dictionary,
+                                        const std::function<void (const juce::NamedValueSet&)>& baseRestore)
+{
+    dictionary.remove (dataKey);
+
+    if (baseRestore)
+        baseRestore (dictionary);
+
+    if (auto* blob = dictionary.getVarPointer (stateKey))
+        if (auto* block = blob->getBinaryData())
+            processor.setStateInformation (block->getData(), (int) block->getSize());
+}
+}
