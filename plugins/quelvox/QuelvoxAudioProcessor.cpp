@@ -1,5 +1,7 @@
 #include "QuelvoxAudioProcessor.h"
 
+#include "QuelvoxAudioProcessorEditor.h"
+
 QuelvoxAudioProcessor::QuelvoxAudioProcessor()
     : FrameAudioProcessor (quelvox::description)
 {
@@ -19,7 +21,7 @@ QuelvoxAudioProcessor::~QuelvoxAudioProcessor() = default;
 
 juce::AudioProcessorEditor* QuelvoxAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new QuelvoxAudioProcessorEditor (*this);
 }
 
 void QuelvoxAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)

@@ -1,5 +1,7 @@
 #include "VarimoAudioProcessor.h"
 
+#include "VarimoAudioProcessorEditor.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -20,7 +22,7 @@ VarimoAudioProcessor::~VarimoAudioProcessor() = default;
 
 juce::AudioProcessorEditor* VarimoAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new VarimoAudioProcessorEditor (*this);
 }
 
 void VarimoAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)

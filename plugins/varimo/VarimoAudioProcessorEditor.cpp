@@ -1,0 +1,135 @@
+#include "VarimoAudioProcessorEditor.h"
+
+#include "lookandfeel/EditorPanel.h"
+
+namespace
+{
+std::unique_ptr<juce::Slider> makeSlider (juce::Component& parent, juce::Slider::Listener& listener, const char* name,
+                                          juce::Slider::SliderStyle style, double min, double max, double step)
+{
+    auto slider = std::make_unique<juce::Slider> (name);
+    parent.addAndMakeVisible (*slider);
+    slider->setRange (min, max, step);
+    slider->setSliderStyle (style);
+    slider->setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
+    slider->addListener (&listener);
+    return slider;
+}
+} // namespace
+
+VarimoAudioProcessorEditor::VarimoAudioProcessorEditor (VarimoAudioProcessor& p)
+    : AudioProcessorEditor (p), plugin (p)
+{
+    using S = juce::Slider;
+    midGainSlider = makeSlider (*this, *this, "mid gain", S::LinearHorizontal, -12.0, 12.0, 0.0);
+    sideGainSlider = makeSlider (*this, *this, "side gain", S::LinearHorizontal, -12.0, 12.0, 0.0);
+    colourSlider = makeSlider (*this, *this, "color slider", S::RotaryHorizontalVerticalDrag, 0.0, 1.0, 0.0);
+    inLevelSlider = makeSlider (*this, *this, "inlevelslider", S::RotaryHorizontalVerticalDrag, -20.0, 20.0, 1.0);
+    outLevelSlider = makeSlider (*this, *this, "outlevelslider", S::RotaryHorizontalVerticalDrag, -20.0, 20.0, 1.0);
+
+    // The look-and-feel draws a toggle's component name, which the timer rewrites to show the
+    // direction; the button text is never shown.
+    directionButton = std::make_unique<juce::ToggleButton>();
+    directionButton->setName ("directionbutton");
+    addAndMakeVisible (*directionButton);
+    directionButton->setButtonText (juce::translate ("direction"));
+    directionButton->addListener (this);
+
+    setSize (474, 120);
+    setLookAndFeel (&lookAndFeel);
+
+    editor_panel::setPaletteColour (*this, lookAndFeel, vk01LAF::accentColourId, juce::Colour (150, 79, 76));
+    editor_panel::updatePalette (*this, lookAndFeel, 0.0f);
+    editor_panel::setPaletteColour (*this, lookAndFeel, vk01LAF::textColourId, juce::Colours::black);
+
+    startTimer (200);
+}
+
+VarimoAudioProcessorEditor::~VarimoAudioProcessorEditor()
+{
+    stopTimer();
+    // Controls go first, in the order they were made, while the look-and-feel they use still
+    // exists; then nothing may point at it when it goes.
+    for (auto* control : { midGainSlider.get(), sideGainSlider.get(), colourSlider.get(),
+                           inLevelSlider.get(), outLevelSlider.get() })
+        control->removeListener (this);
+    directionButton->removeListener (this);
+    midGainSlider.reset();
+    sideGainSlider.reset();
+    colourSlider.reset();
+    inLevelSlider.reset();
+    outLevelSlider.reset();
+    directionButton.reset();
+    setLookAndFeel (nullptr);
+}
+
+void VarimoAudioProcessorEditor::resized()
+{
+    midGainSlider->setBounds (6, 48, 462, 18);
+    sideGainSlider->setBounds (6, 72, 462, 18);
+    colourSlider->setBounds (6, 96, 18, 18);
+    inLevelSlider->setBounds (390, 6, 36, 36);
+    outLevelSlider->setBounds (432, 6, 36, 36);
+    directionButton->setBounds (30, 96, 84, 18);
+}
+
+void VarimoAudioProcessorEditor::paint (juce::Graphics& g)
+{
+    g.fillAll (findColour (vk01LAF::lightColourId));
+    editor_panel::drawTitleBar (g, *this, 234, 230, juce::translate ("velderkin   ++varimo"));
+    editor_panel::drawCreditPill (g, *this, 96);
+}
+
+void VarimoAudioProcessorEditor::timerCallback()
+{
+    lookAndFeel.setVuLevels (plugin.inLevel1.load (std::memory_order_relaxed),
+                             plugin.inLevel2.load (std::memory_order_relaxed),
+                             plugin.outLevel1.load (std::memory_order_relaxed),
+                             plugin.outLevel2.load (std::memory_order_relaxed));
+
+    midGainSlider->setValue (plugin.getParameterScaled (varimo::midGain), juce::dontSendNotification);
+    sideGainSlider->setValue (plugin.getParameterScaled (varimo::sideGain), juce::dontSendNotification);
+
+    const float colour = plugin.getParameterScaled (varimo::color);
+    colourSlider->setValue (colour, juce::dontSendNotification);
+    editor_panel::updatePalette (*this, lookAndFeel, colour);
+
+    // The level knobs repaint every tick: the meters inside them move even when the gains do not.
+    inLevelSlider->setValue (plugin.getParameterScaled (varimo::inGain), juce::dontSendNotification);
+    inLevelSlider->repaint();
+    outLevelSlider->setValue (plugin.getParameterScaled (varimo::outGain), juce::dontSendNotification);
+    outLevelSlider->repaint();
+
+    const bool decoding = plugin.getParameterScaled (varimo::direction) >= 0.5f;
+    directionButton->setName (decoding ? "MS > LR" : "LR > MS");
+    directionButton->setToggleState (decoding, juce::dontSendNotification);
+    directionButton->repaint();
+}
+
+void VarimoAudioProcessorEditor::sliderValueChanged (juce::Slider* slider)
+{
+    const auto value = (float) slider->getValue();
+
+    if (slider == midGainSlider.get())
+        plugin.setParameterScaled (varimo::midGain, value);
+    else if (slider == sideGainSlider.get())
+        plugin.setParameterScaled (varimo::sideGain, value);
+    else if (slider == inLevelSlider.get())
+        plugin.setParameterScaled (varimo::inGain, value);
+    else if (slider == outLevelSlider.get())
+        plugin.setParameterScaled (varimo::outGain, value);
+    else if (slider == colourSlider.get())
+    {
+        // The colour is the editor's own business: stored for the session, recoloured at once,
+        // and not reported to the host.
+        plugin.setParameter (varimo::color, value);
+        editor_panel::updatePalette (*this, lookAndFeel, value);
+    }
+}
+
+void VarimoAudioProcessorEditor::buttonClicked (juce::Button* button)
+{
+    // The toggle has already flipped; its label follows at the next tick.
+    if (button == directionButton.get())
+        plugin.setParameterScaled (varimo::direction, directionButton->getToggleState() ? 1.0f : 0.0f);
+}

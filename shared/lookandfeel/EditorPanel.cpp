@@ -1,0 +1,85 @@
+#include "EditorPanel.h"
+
+#include "Fonts.h"
+
+namespace editor_panel
+{
+namespace
+{
+// Wraps a hue built from thirds back into 0..1, by strict tests in this order.
+float wrapHue (float h)
+{
+    if (h > 3.0f) h -= 3.0f;
+    if (h > 2.0f) h -= 2.0f;
+    if (h > 1.0f) h -= 1.0f;
+    return h;
+}
+} // namespace
+
+Palette paletteFor (float x)
+{
+    const float half = x * 0.5f;
+    const float t = x * 3.0f;
+    return { juce::Colour (x, half, 0.5f, 1.0f),
+             juce::Colour (wrapHue (t + 0.333f), half, 1.0f, 1.0f),
+             juce::Colour (wrapHue (t + 0.666f), 1.0f, half, 1.0f) };
+}
+
+void setPaletteColour (juce::Component& editor, vk01LAF& lookAndFeel, int colourId, juce::Colour colour)
+{
+    editor.setColour (colourId, colour);
+    lookAndFeel.setColour (colourId, colour);
+}
+
+void updatePalette (juce::Component& editor, vk01LAF& lookAndFeel, float x)
+{
+    const auto palette = paletteFor (x);
+    setPaletteColour (editor, lookAndFeel, vk01LAF::midColourId, palette.mid);
+    setPaletteColour (editor, lookAndFeel, vk01LAF::lightColourId, palette.light);
+    setPaletteColour (editor, lookAndFeel, vk01LAF::darkColourId, palette.dark);
+    editor.repaint();
+}
+
+void drawTitleBar (juce::Graphics& g, const juce::Component& editor, int rightX, int barWidth, const juce::String& title)
+{
+    const auto colour = [&editor] (int id) { return editor.findColour (id); };
+
+    g.setColour (colour (vk01LAF::darkColourId));
+    g.fillEllipse (6.0f, 6.0f, 36.0f, 36.0f);
+    g.fillEllipse ((float) rightX, 6.0f, 36.0f, 36.0f);
+    g.fillRect (24, 6, barWidth, 36);
+
+    g.setColour (colour (vk01LAF::lightColourId));
+    g.fillEllipse (9.0f, 9.0f, 30.0f, 30.0f);
+    g.fillEllipse ((float) (rightX + 3), 9.0f, 30.0f, 30.0f);
+    g.fillRect (24, 9, barWidth, 30);
+
+    g.setColour (colour (vk01LAF::darkColourId));
+    g.fillEllipse ((float) (rightX + 6), 12.0f, 24.0f, 24.0f);
+    g.fillRect (24, 12, barWidth, 24);
+
+    g.setColour (colour (vk01LAF::accentColourId));
+    g.fillEllipse (12.0f, 12.0f, 24.0f, 24.0f);
+    g.fillEllipse (120.0f, 12.0f, 24.0f, 24.0f);
+    g.fillRect (24, 12, 108, 24);
+
+    g.setFont (vk_fonts::font (30.0f));
+    g.setColour (colour (vk01LAF::lightColourId));
+    g.drawText (title, 22, 9, 386, 30, juce::Justification::centredLeft, true);
+    g.setColour (colour (vk01LAF::textColourId));
+    g.drawText (juce::translate ("velderkin"), 24, 10, 186, 30, juce::Justification::centredLeft, true);
+}
+
+void drawCreditPill (juce::Graphics& g, const juce::Component& editor, int y)
+{
+    g.setColour (editor.findColour (vk01LAF::midColourId));
+    g.fillEllipse (180.0f, (float) y, 18.0f, 18.0f);
+    g.fillEllipse (450.0f, (float) y, 18.0f, 18.0f);
+    g.fillRect (189, y, 270, 18);
+
+    g.setColour (editor.findColour (vk01LAF::darkColourId));
+    g.fillEllipse (183.0f, (float) (y + 3), 12.0f, 12.0f);
+    g.fillEllipse (453.0f, (float) (y + 3), 12.0f, 12.0f);
+    g.fillRect (189, y + 3, 270, 12);
+}
+}

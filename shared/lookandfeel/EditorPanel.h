@@ -1,0 +1,33 @@
+#pragma once
+
+#include "vk01LAF.h"
+
+// What both editors share around their controls: the palette derived from the "color" parameter
+// and the panel's title bar and credit pill. Message thread only.
+namespace editor_panel
+{
+struct Palette
+{
+    juce::Colour mid, light, dark;
+};
+
+// The three colours for a colour value x (0..1): a grey, white and black at 0, shifting in hue by
+// thirds as x grows. Single precision throughout.
+Palette paletteFor (float x);
+
+// Sets mid, light and dark for x on the editor (read by its own paint) and on its look-and-feel
+// (read when the controls draw), then repaints the editor.
+void updatePalette (juce::Component& editor, vk01LAF& lookAndFeel, float x);
+
+// Sets one palette colour in both places.
+void setPaletteColour (juce::Component& editor, vk01LAF& lookAndFeel, int colourId, juce::Colour colour);
+
+// The title bar: a dark pill with a light three-pixel ring inside it, a dark band, the accent on its
+// left, the title in light and the maker's word again in the text colour (two pixels right and one
+// down, so it shows dark with a light edge). `rightX` is the pill's right cap, `barWidth` the
+// width of the rectangles joining the caps.
+void drawTitleBar (juce::Graphics&, const juce::Component& editor, int rightX, int barWidth, const juce::String& title);
+
+// The credit pill along the bottom: mid outside, dark inside, 18 pixels high at `y`.
+void drawCreditPill (juce::Graphics&, const juce::Component& editor, int y);
+}
