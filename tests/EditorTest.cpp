@@ -1,0 +1,396 @@
+// The two editors, headless: layout, the 200 ms refresh (called directly), what user gestures
+// write, the palette, pixels of a rendered snapshot, and their lifetime.
+#include "QuelvoxAudioProcessor.h"
+#include "QuelvoxAudioProcessorEditor.h"
+#include "VarimoAudioProcessor.h"
+#include "VarimoAudioProcessorEditor.h"
+#include "lookandfeel/EditorPanel.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+struct CountingListener final : juce::AudioProcessorListener
+{
+    int changes = 0;
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override { ++changes; }
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+};
+
+struct Expected
+{
+    const char* name;
+    juce::Rectangle<int> bounds;
+    double min, max, interval, skew;
+};
+
+juce::Slider* slider (juce::Component& editor, int childIndex)
+{
+    return dynamic_cast<juce::Slider*> (editor.getChildComponent (childIndex));
+}
+
+juce::ToggleButton* toggle (juce::Component& editor, int childIndex)
+{
+    return dynamic_cast<juce::ToggleButton*> (editor.getChildComponent (childIndex));
+}
+
+void expectLayout (juce::Component& editor, const std::vector<Expected>& sliders, int firstToggle,
+                   const std::vector<std::pair<const char*, juce::Rectangle<int>>>& toggles)
+{
+    ASSERT_EQ (editor.getNumChildComponents(), (int) (sliders.size() + toggles.size()));
+    for (size_t i = 0; i < sliders.size(); ++i)
+    {
+        auto* s = slider (editor, (int) i);
+        ASSERT_NE (s, nullptr) << i;
+        SCOPED_TRACE (sliders[i].name);
+        EXPECT_EQ (s->getName(), sliders[i].name);
+        EXPECT_EQ (s->getBounds(), sliders[i].bounds);
+        EXPECT_EQ (s->getMinimum(), sliders[i].min);
+        EXPECT_EQ (s->getMaximum(), sliders[i].max);
+        EXPECT_EQ (s->getInterval(), sliders[i].interval);
+        EXPECT_NEAR (s->getSkewFactor(), sliders[i].skew, 1.0e-12);
+        EXPECT_EQ (s->getTextBoxPosition(), juce::Slider::NoTextBox);
+        EXPECT_TRUE (s->isVisible());
+    }
+    for (size_t i = 0; i < toggles.size(); ++i)
+    {
+        auto* t = toggle (editor, firstToggle + (int) i);
+        ASSERT_NE (t, nullptr);
+        EXPECT_EQ (t->getName(), toggles[i].first);
+        EXPECT_EQ (t->getBounds(), toggles[i].second);
+        EXPECT_FALSE (t->getToggleState());
+    }
+}
+
+std::vector<float> parametersOf (FrameAudioProcessor& p)
+{
+    std::vector<float> values;
+    for (int i = 0; i < p.getNumParameters(); ++i)
+        values.push_back (p.getParameter (i));
+    return values;
+}
+
+int countPixels (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour)
+{
+    int n = 0;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            n += image.getPixelAt (x, y).getARGB() == colour.getARGB() ? 1 : 0;
+    return n;
+}
+
+// The pixel at angle a (radians clockwise from 12 o'clock) and radius r from `centre`.
+juce::Colour at (const juce::Image& image, juce::Point<float> centre, float a, float r)
+{
+    return image.getPixelAt ((int) std::floor (centre.x + r * std::sin (a)), (int) std::floor (centre.y - r * std::cos (a)));
+}
+} // namespace
+
+//==============================================================================
+TEST (Palette, FollowsTheColourValue)
+{
+    struct Case { float x; juce::Colour mid, light, dark; };
+    const Case cases[] = {
+        { 0.0f, juce::Colour (0.0f, 0.0f, 0.5f, 1.0f), juce::Colours::white, juce::Colours::black },
+        { 0.25f, juce::Colour (0.25f, 0.125f, 0.5f, 1.0f), juce::Colour (0.083f, 0.125f, 1.0f, 1.0f), juce::Colour (0.416f, 1.0f, 0.125f, 1.0f) },
+        { 1.0f, juce::Colour (1.0f, 0.5f, 0.5f, 1.0f), juce::Colour (0.333f, 0.5f, 1.0f, 1.0f), juce::Colour (0.666f, 1.0f, 0.5f, 1.0f) },
+    };
+    for (const auto& c : cases)
+    {
+        const auto p = editor_panel::paletteFor (c.x);
+        EXPECT_EQ (p.mid.getARGB(), c.mid.getARGB()) << c.x;
+        EXPECT_EQ (p.light.getARGB(), c.light.getARGB()) << c.x;
+        EXPECT_EQ (p.dark.getARGB(), c.dark.getARGB()) << c.x;
+    }
+}
+
+//==============================================================================
+TEST (VarimoEditor, Layout)
+{
+    VarimoAudioProcessor processor;
+    VarimoAudioProcessorEditor editor (processor);
+    EXPECT_EQ (editor.getWidth(), 474);
+    EXPECT_EQ (editor.getHeight(), 120);
+    EXPECT_FALSE (editor.isResizable());
+
+    expectLayout (editor,
+                  { { "mid gain", { 6, 48, 462, 18 }, -12, 12, 0, 1 },
+                    { "side gain", { 6, 72, 462, 18 }, -12, 12, 0, 1 },
+                    { "color slider", { 6, 96, 18, 18 }, 0, 1, 0, 1 },
+                    { "inlevelslider", { 390, 6, 36, 36 }, -20, 20, 1, 1 },
+                    { "outlevelslider", { 432, 6, 36, 36 }, -20, 20, 1, 1 } },
+                  5, { { "directionbutton", { 30, 96, 84, 18 } } });
+
+    EXPECT_EQ (slider (editor, 0)->getSliderStyle(), juce::Slider::LinearHorizontal);
+    EXPECT_EQ (slider (editor, 3)->getSliderStyle(), juce::Slider::RotaryHorizontalVerticalDrag);
+    EXPECT_EQ (toggle (editor, 5)->getButtonText(), "direction");
+    EXPECT_EQ (editor.findColour (vk01LAF::accentColourId), juce::Colour (150, 79, 76));
+    EXPECT_EQ (editor.getLookAndFeel().findColour (vk01LAF::accentColourId), juce::Colour (150, 79, 76));
+    EXPECT_EQ (editor.getLookAndFeel().findColour (vk01LAF::textColourId), juce::Colours::black);
+}
+
+TEST (VarimoEditor, TickLoadsEverythingAndWritesNothing)
+{
+    VarimoAudioProcessor processor;
+    processor.setParameterScaled (varimo::midGain, 6.0f);
+    processor.setParameterScaled (varimo::sideGain, -3.0f);
+    processor.setParameter (varimo::color, 0.25f);
+    processor.setParameterScaled (varimo::inGain, 10.0f);
+    processor.setParameterScaled (varimo::outGain, -7.4f);
+    processor.setParameter (varimo::direction, 0.49f);
+
+    VarimoAudioProcessorEditor editor (processor);
+    CountingListener listener;
+    processor.addListener (&listener);
+    const auto before = parametersOf (processor);
+
+    editor.timerCallback();
+
+    EXPECT_EQ (slider (editor, 0)->getValue(), 6.0);
+    EXPECT_EQ (slider (editor, 1)->getValue(), -3.0);
+    EXPECT_EQ (slider (editor, 2)->getValue(), 0.25);
+    EXPECT_EQ (slider (editor, 3)->getValue(), 10.0);
+    EXPECT_EQ (slider (editor, 4)->getValue(), -7.0);   // the knob's whole-dB step
+    EXPECT_EQ (toggle (editor, 5)->getName(), "LR > MS");
+    EXPECT_FALSE (toggle (editor, 5)->getToggleState());
+    EXPECT_EQ (editor.findColour (vk01LAF::midColourId), editor_panel::paletteFor (0.25f).mid);
+
+    processor.setParameter (varimo::direction, 0.5f);
+    editor.timerCallback();
+    EXPECT_EQ (toggle (editor, 5)->getName(), "MS > LR");
+    EXPECT_TRUE (toggle (editor, 5)->getToggleState());
+
+    // Host automation shows up at the next tick.
+    processor.setParameter (varimo::midGain, 0.25f);
+    editor.timerCallback();
+    EXPECT_EQ (slider (editor, 0)->getValue(), -6.0);
+
+    EXPECT_EQ (listener.changes, 0);
+    auto after = parametersOf (processor);
+    after[varimo::direction] = before[varimo::direction];
+    after[varimo::midGain] = before[varimo::midGain];
+    EXPECT_EQ (after, before);
+    processor.removeListener (&listener);
+}
+
+TEST (VarimoEditor, GesturesWriteTheirParameters)
+{
+    VarimoAudioProcessor processor;
+    VarimoAudioProcessorEditor editor (processor);
+    CountingListener listener;
+    processor.addListener (&listener);
+
+    slider (editor, 0)->setValue (-6.0, juce::sendNotificationSync);
+    EXPECT_EQ (processor.getParameter (varimo::midGain), 0.25f);
+    slider (editor, 4)->setValue (20.0, juce::sendNotificationSync);
+    EXPECT_EQ (processor.getParameter (varimo::outGain), 1.0f);
+    EXPECT_EQ (listener.changes, 2);
+
+    // The colour knob stores without telling the host and recolours at once.
+    slider (editor, 2)->setValue (0.25, juce::sendNotificationSync);
+    EXPECT_EQ (processor.getParameter (varimo::color), 0.25f);
+    EXPECT_EQ (listener.changes, 2);
+    EXPECT_EQ (editor.findColour (vk01LAF::lightColourId), editor_panel::paletteFor (0.25f).light);
+    EXPECT_EQ (editor.getLookAndFeel().findColour (vk01LAF::darkColourId), editor_panel::paletteFor (0.25f).dark);
+
+    // The toggle flips itself before the click arrives; its label waits for the tick.
+    auto* direction = toggle (editor, 5);
+    direction->setToggleState (true, juce::dontSendNotification);
+    editor.buttonClicked (direction);
+    EXPECT_EQ (processor.getParameter (varimo::direction), 1.0f);
+    EXPECT_EQ (direction->getName(), "directionbutton");
+    direction->setToggleState (false, juce::dontSendNotification);
+    editor.buttonClicked (direction);
+    EXPECT_EQ (processor.getParameter (varimo::direction), 0.0f);
+    EXPECT_EQ (listener.changes, 4);
+
+    processor.removeListener (&listener);
+}
+
+TEST (VarimoEditor, SnapshotShowsPanelAndMeters)
+{
+    VarimoAudioProcessor processor;
+    VarimoAudioProcessorEditor editor (processor);
+    processor.inLevel1 = 1.0f;
+    processor.inLevel2 = 0.5f;
+    processor.outLevel1 = 2.0f;
+    editor.timerCallback();
+    const auto image = editor.createComponentSnapshot (editor.getLocalBounds());
+
+    const auto dark = editor.findColour (vk01LAF::darkColourId), mid = editor.findColour (vk01LAF::midColourId);
+    const auto accent = editor.findColour (vk01LAF::accentColourId);
+    EXPECT_EQ (image.getPixelAt (8, 24), dark);                                  // title pill ring
+    EXPECT_EQ (image.getPixelAt (3, 60), editor.findColour (vk01LAF::lightColourId));   // background
+    EXPECT_GT (countPixels (image, { 24, 12, 108, 24 }, accent), 600);             // accent band
+    EXPECT_EQ (image.getPixelAt (300, 105), dark);                                // credit pill inside
+    EXPECT_EQ (image.getPixelAt (300, 97), mid);                                  // and its rim
+
+    const float pi = juce::MathConstants<float>::pi;
+    EXPECT_EQ (at (image, { 408.0f, 24.0f }, -0.75f * pi, 11.0f), juce::Colours::green);   // in, left
+    EXPECT_EQ (at (image, { 450.0f, 24.0f }, -0.25f * pi, 11.0f), juce::Colours::red);     // out, left
+    EXPECT_EQ (at (image, { 450.0f, 24.0f }, 0.75f * pi, 11.0f), dark);                   // out, right
+}
+
+//==============================================================================
+TEST (QuelvoxEditor, Layout)
+{
+    QuelvoxAudioProcessor processor;
+    processor.setParameter (quelvox::color, 0.6f);
+    QuelvoxAudioProcessorEditor editor (processor);
+    EXPECT_EQ (editor.getWidth(), 474);
+    EXPECT_EQ (editor.getHeight(), 186);
+
+    expectLayout (editor,
+                  { { "ratioslider", { 6, 48, 72, 72 }, 0.025, 4, 0, 0.4 },
+                    { "threshold slider", { 84, 48, 72, 72 }, -60, 0, 0, 1 },
+                    { "attack slider", { 162, 48, 72, 72 }, 1, 100, 1, 1 },
+                    { "release slider", { 240, 48, 72, 72 }, 0.1, 2, 0, 1 },
+                    { "knee slider", { 318, 48, 72, 72 }, 0, 1, 0, 1 },
+                    { "responseslider", { 396, 48, 72, 72 }, 64, 4096, 1, 0.3 },
+                    { "color slider", { 6, 162, 18, 18 }, 0, 1, 0, 1 },
+                    { "outlevelslider", { 432, 6, 36, 36 }, 0, 60, 1, 1 },
+                    { "inlevelslider", { 390, 6, 36, 36 }, -20, 20, 1, 1 } },
+                  9, { { "rmstogglebutton", { 6, 138, 84, 18 } }, { "linkedtogglebutton", { 108, 138, 84, 18 } } });
+
+    EXPECT_EQ (toggle (editor, 9)->getButtonText(), "rms level");
+    EXPECT_EQ (toggle (editor, 10)->getButtonText(), "linked");
+    // The palette follows the processor's colour from the start.
+    EXPECT_EQ (editor.findColour (vk01LAF::midColourId), editor_panel::paletteFor (0.6f).mid);
+    EXPECT_EQ (editor.findColour (vk01LAF::accentColourId), juce::Colour (200, 107, 168));
+}
+
+TEST (QuelvoxEditor, TickLoadsChangedKnobsOnlyAndWritesNothing)
+{
+    QuelvoxAudioProcessor processor;
+    QuelvoxAudioProcessorEditor editor (processor);
+    CountingListener listener;
+    processor.addListener (&listener);
+    const auto before = parametersOf (processor);
+
+    editor.timerCallback();
+    EXPECT_NEAR (slider (editor, 0)->getValue(), 0.5, 1.0e-5);
+    EXPECT_NEAR (slider (editor, 1)->getValue(), -20.0, 1.0e-4);
+    EXPECT_EQ (slider (editor, 2)->getValue(), 5.0);
+    EXPECT_NEAR (slider (editor, 3)->getValue(), 0.6, 1.0e-6);
+    EXPECT_EQ (slider (editor, 5)->getValue(), 64.0);
+    EXPECT_NEAR (slider (editor, 7)->getValue(), 10.0, 1.0e-5);
+    EXPECT_EQ (slider (editor, 8)->getValue(), 0.0);
+    EXPECT_EQ (toggle (editor, 9)->getName(), "peak detect");
+    EXPECT_FALSE (toggle (editor, 9)->getToggleState());
+    EXPECT_EQ (toggle (editor, 10)->getName(), "linked");
+    EXPECT_TRUE (toggle (editor, 10)->getToggleState());
+
+    // An unchanged parameter leaves its knob alone (here, a knob moved without telling anyone).
+    slider (editor, 1)->setValue (-45.0, juce::dontSendNotification);
+    slider (editor, 6)->setValue (0.1, juce::dontSendNotification);
+    editor.timerCallback();
+    EXPECT_EQ (slider (editor, 1)->getValue(), -45.0);
+    EXPECT_EQ (slider (editor, 6)->getValue(), 0.1);
+
+    // A host change is picked up within one tick; response moves independently of knee.
+    processor.setParameter (quelvox::threshold, 0.5f);
+    processor.setParameter (quelvox::detect, 0.5f);
+    editor.timerCallback();
+    EXPECT_NEAR (slider (editor, 1)->getValue(), -30.0, 1.0e-4);
+    EXPECT_EQ (slider (editor, 5)->getValue(), 512.0);
+    EXPECT_EQ (slider (editor, 4)->getValue(), 0.0);
+
+    // Toggles at exactly 0.5 read on.
+    struct Case { float value; const char* rms; const char* link; bool on; };
+    for (auto c : { Case { 0.5f, "rms detect", "linked", true }, Case { 0.49f, "peak detect", "not linked", false } })
+    {
+        processor.setParameter (quelvox::rmsOrPeak, c.value);
+        processor.setParameter (quelvox::stereoLinked, c.value);
+        editor.timerCallback();
+        EXPECT_EQ (toggle (editor, 9)->getName(), c.rms);
+        EXPECT_EQ (toggle (editor, 10)->getName(), c.link);
+        EXPECT_EQ (toggle (editor, 9)->getToggleState(), c.on);
+        EXPECT_EQ (toggle (editor, 10)->getToggleState(), c.on);
+    }
+
+    EXPECT_EQ (listener.changes, 0);
+    auto after = parametersOf (processor);
+    for (int index : { (int) quelvox::threshold, (int) quelvox::detect, (int) quelvox::rmsOrPeak, (int) quelvox::stereoLinked })
+        after[(size_t) index] = before[(size_t) index];
+    EXPECT_EQ (after, before);
+    processor.removeListener (&listener);
+}
+
+TEST (QuelvoxEditor, ColourKnobNotifiesAndRecoloursAtTheNextTick)
+{
+    QuelvoxAudioProcessor processor;
+    QuelvoxAudioProcessorEditor editor (processor);
+    editor.timerCallback();
+    CountingListener listener;
+    processor.addListener (&listener);
+
+    slider (editor, 6)->setValue (0.3, juce::sendNotificationSync);
+    EXPECT_EQ (processor.getParameter (quelvox::color), 0.3f);
+    EXPECT_EQ (listener.changes, 1);
+    EXPECT_EQ (editor.findColour (vk01LAF::midColourId), editor_panel::paletteFor (0.0f).mid);
+    editor.timerCallback();
+    EXPECT_EQ (editor.findColour (vk01LAF::midColourId), editor_panel::paletteFor (0.3f).mid);
+
+    // Host automation of the colour recolours within a tick too.
+    processor.setParameter (quelvox::color, 0.8f);
+    editor.timerCallback();
+    EXPECT_EQ (editor.getLookAndFeel().findColour (vk01LAF::lightColourId), editor_panel::paletteFor (0.8f).light);
+
+    // Every knob writes its own parameter through the notifying setter.
+    slider (editor, 5)->setValue (1024.0, juce::sendNotificationSync);
+    EXPECT_EQ (processor.getParameter (quelvox::detect), 0.6666667f);
+    slider (editor, 7)->setValue (30.0, juce::sendNotificationSync);
+    EXPECT_EQ (processor.getParameter (quelvox::makeupGain), 0.5f);
+    auto* rms = toggle (editor, 9);
+    rms->setToggleState (true, juce::dontSendNotification);
+    editor.buttonClicked (rms);
+    EXPECT_EQ (processor.getParameter (quelvox::rmsOrPeak), 1.0f);
+    EXPECT_EQ (listener.changes, 4);
+    processor.removeListener (&listener);
+}
+
+TEST (QuelvoxEditor, SnapshotShowsPanelLabelsAndMeters)
+{
+    QuelvoxAudioProcessor processor;
+    QuelvoxAudioProcessorEditor editor (processor);
+    processor.inLevel2 = 0.5f;
+    processor.outLevel1 = 1.0f;
+    editor.timerCallback();
+    const auto image = editor.createComponentSnapshot (editor.getLocalBounds());
+
+    const auto dark = editor.findColour (vk01LAF::darkColourId);
+    EXPECT_EQ (image.getPixelAt (8, 24), dark);
+    EXPECT_GT (countPixels (image, { 24, 12, 108, 24 }, editor.findColour (vk01LAF::accentColourId)), 600);
+    EXPECT_EQ (image.getPixelAt (300, 171), dark);
+    EXPECT_EQ (image.getPixelAt (300, 163), editor.findColour (vk01LAF::midColourId));
+    EXPECT_GT (countPixels (image, { 6, 120, 462, 15 }, editor.findColour (vk01LAF::textColourId)), 150);   // knob labels
+
+    const float pi = juce::MathConstants<float>::pi;
+    EXPECT_EQ (at (image, { 408.0f, 24.0f }, 0.75f * pi, 11.0f), juce::Colours::green);    // in, right
+    EXPECT_EQ (at (image, { 408.0f, 24.0f }, -0.75f * pi, 11.0f), dark);                  // in, left
+    EXPECT_EQ (at (image, { 450.0f, 24.0f }, -0.25f * pi, 11.0f), juce::Colours::green);   // out, left full
+}
+
+//==============================================================================
+TEST (Editors, OpenAndCloseManyTimesAndOutliveNothing)
+{
+    for (int round = 0; round < 25; ++round)
+    {
+        auto varimo = std::make_unique<VarimoAudioProcessor>();
+        auto quelvox = std::make_unique<QuelvoxAudioProcessor>();
+        for (int i = 0; i < 4; ++i)
+        {
+            std::unique_ptr<juce::AudioProcessorEditor> a (varimo->createEditor());
+            std::unique_ptr<juce::AudioProcessorEditor> b (quelvox->createEditor());
+            ASSERT_NE (dynamic_cast<VarimoAudioProcessorEditor*> (a.get()), nullptr);
+            ASSERT_NE (dynamic_cast<QuelvoxAudioProcessorEditor*> (b.get()), nullptr);
+            dynamic_cast<juce::Timer*> (a.get())->timerCallback();
+            dynamic_cast<juce::Timer*> (b.get())->timerCallback();
+            auto snapshot = b->createComponentSnapshot (b->getLocalBounds());
+            EXPECT_TRUE (snapshot.isValid());
+        }
+        // Editors gone first, then their processors, as hosts do.
+    }
+}
