@@ -7,29 +7,14 @@
 
 namespace
 {
+// The editor's knobs are all rotary; two have a skew.
 std::unique_ptr<juce::Slider> makeKnob (juce::Component& parent, juce::Slider::Listener& listener, const char* name,
                                         double min, double max, double step, double skew = 1.0)
 {
-    auto slider = std::make_unique<juce::Slider> (name);
-    parent.addAndMakeVisible (*slider);
-    slider->setRange (min, max, step);
-    slider->setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
-    slider->setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
-    slider->addListener (&listener);
+    auto slider = editor_panel::addSlider (parent, listener, name, juce::Slider::RotaryHorizontalVerticalDrag, min, max, step);
     if (skew != 1.0)
         slider->setSkewFactor (skew);
     return slider;
-}
-
-std::unique_ptr<juce::ToggleButton> makeToggle (juce::Component& parent, juce::Button::Listener& listener,
-                                                const char* name, const char* text)
-{
-    auto button = std::make_unique<juce::ToggleButton>();
-    button->setName (name);
-    parent.addAndMakeVisible (*button);
-    button->setButtonText (juce::translate (text));
-    button->addListener (&listener);
-    return button;
 }
 
 // Knob labels under the row of large knobs, by x position.
@@ -54,8 +39,8 @@ QuelvoxAudioProcessorEditor::QuelvoxAudioProcessorEditor (QuelvoxAudioProcessor&
     inLevelSlider = makeKnob (*this, *this, "inlevelslider", -20.0, 20.0, 1.0);
 
     // The look-and-feel draws the component names, which the timer rewrites to show the states.
-    rmsButton = makeToggle (*this, *this, "rmstogglebutton", "rms level");
-    linkedButton = makeToggle (*this, *this, "linkedtogglebutton", "linked");
+    rmsButton = editor_panel::addToggle (*this, *this, "rmstogglebutton", juce::translate ("rms level"));
+    linkedButton = editor_panel::addToggle (*this, *this, "linkedtogglebutton", juce::translate ("linked"));
 
     setSize (474, 186);
     setLookAndFeel (&lookAndFeel);
@@ -129,10 +114,7 @@ int QuelvoxAudioProcessorEditor::parameterOf (const juce::Slider* slider) const
 
 void QuelvoxAudioProcessorEditor::timerCallback()
 {
-    lookAndFeel.setVuLevels (plugin.inLevel1.load (std::memory_order_relaxed),
-                             plugin.inLevel2.load (std::memory_order_relaxed),
-                             plugin.outLevel1.load (std::memory_order_relaxed),
-                             plugin.outLevel2.load (std::memory_order_relaxed));
+    editor_panel::passMeterLevels (lookAndFeel, plugin);
 
     // Returns true (and remembers v) when the display value of `index` changed since last loaded.
     const auto changed = [this] (int index, float& v)
@@ -165,15 +147,8 @@ void QuelvoxAudioProcessorEditor::timerCallback()
     outLevelSlider->setValue (plugin.getParameterScaled (quelvox::makeupGain), juce::dontSendNotification);
     outLevelSlider->repaint();
 
-    const bool rms = plugin.getParameterScaled (quelvox::rmsOrPeak) >= 0.5f;
-    rmsButton->setName (rms ? "rms detect" : "peak detect");
-    rmsButton->setToggleState (rms, juce::dontSendNotification);
-    rmsButton->repaint();
-
-    const bool linked = plugin.getParameterScaled (quelvox::stereoLinked) >= 0.5f;
-    linkedButton->setName (linked ? "linked" : "not linked");
-    linkedButton->setToggleState (linked, juce::dontSendNotification);
-    linkedButton->repaint();
+    editor_panel::showToggle (*rmsButton, plugin.getParameterScaled (quelvox::rmsOrPeak) >= 0.5f, "rms detect", "peak detect");
+    editor_panel::showToggle (*linkedButton, plugin.getParameterScaled (quelvox::stereoLinked) >= 0.5f, "linked", "not linked");
 }
 
 void QuelvoxAudioProcessorEditor::sliderValueChanged (juce::Slider* slider)

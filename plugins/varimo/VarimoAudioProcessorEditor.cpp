@@ -2,38 +2,21 @@
 
 #include "lookandfeel/EditorPanel.h"
 
-namespace
-{
-std::unique_ptr<juce::Slider> makeSlider (juce::Component& parent, juce::Slider::Listener& listener, const char* name,
-                                          juce::Slider::SliderStyle style, double min, double max, double step)
-{
-    auto slider = std::make_unique<juce::Slider> (name);
-    parent.addAndMakeVisible (*slider);
-    slider->setRange (min, max, step);
-    slider->setSliderStyle (style);
-    slider->setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
-    slider->addListener (&listener);
-    return slider;
-}
-} // namespace
 
 VarimoAudioProcessorEditor::VarimoAudioProcessorEditor (VarimoAudioProcessor& p)
     : AudioProcessorEditor (p), plugin (p)
 {
     using S = juce::Slider;
-    midGainSlider = makeSlider (*this, *this, "mid gain", S::LinearHorizontal, -12.0, 12.0, 0.0);
-    sideGainSlider = makeSlider (*this, *this, "side gain", S::LinearHorizontal, -12.0, 12.0, 0.0);
-    colourSlider = makeSlider (*this, *this, "color slider", S::RotaryHorizontalVerticalDrag, 0.0, 1.0, 0.0);
-    inLevelSlider = makeSlider (*this, *this, "inlevelslider", S::RotaryHorizontalVerticalDrag, -20.0, 20.0, 1.0);
-    outLevelSlider = makeSlider (*this, *this, "outlevelslider", S::RotaryHorizontalVerticalDrag, -20.0, 20.0, 1.0);
+    using editor_panel::addSlider;
+    midGainSlider = addSlider (*this, *this, "mid gain", S::LinearHorizontal, -12.0, 12.0, 0.0);
+    sideGainSlider = addSlider (*this, *this, "side gain", S::LinearHorizontal, -12.0, 12.0, 0.0);
+    colourSlider = addSlider (*this, *this, "color slider", S::RotaryHorizontalVerticalDrag, 0.0, 1.0, 0.0);
+    inLevelSlider = addSlider (*this, *this, "inlevelslider", S::RotaryHorizontalVerticalDrag, -20.0, 20.0, 1.0);
+    outLevelSlider = addSlider (*this, *this, "outlevelslider", S::RotaryHorizontalVerticalDrag, -20.0, 20.0, 1.0);
 
     // The look-and-feel draws a toggle's component name, which the timer rewrites to show the
     // direction; the button text is never shown.
-    directionButton = std::make_unique<juce::ToggleButton>();
-    directionButton->setName ("directionbutton");
-    addAndMakeVisible (*directionButton);
-    directionButton->setButtonText (juce::translate ("direction"));
-    directionButton->addListener (this);
+    directionButton = editor_panel::addToggle (*this, *this, "directionbutton", juce::translate ("direction"));
 
     setSize (474, 120);
     setLookAndFeel (&lookAndFeel);
@@ -82,10 +65,7 @@ void VarimoAudioProcessorEditor::paint (juce::Graphics& g)
 
 void VarimoAudioProcessorEditor::timerCallback()
 {
-    lookAndFeel.setVuLevels (plugin.inLevel1.load (std::memory_order_relaxed),
-                             plugin.inLevel2.load (std::memory_order_relaxed),
-                             plugin.outLevel1.load (std::memory_order_relaxed),
-                             plugin.outLevel2.load (std::memory_order_relaxed));
+    editor_panel::passMeterLevels (lookAndFeel, plugin);
 
     midGainSlider->setValue (plugin.getParameterScaled (varimo::midGain), juce::dontSendNotification);
     sideGainSlider->setValue (plugin.getParameterScaled (varimo::sideGain), juce::dontSendNotification);
@@ -100,10 +80,7 @@ void VarimoAudioProcessorEditor::timerCallback()
     outLevelSlider->setValue (plugin.getParameterScaled (varimo::outGain), juce::dontSendNotification);
     outLevelSlider->repaint();
 
-    const bool decoding = plugin.getParameterScaled (varimo::direction) >= 0.5f;
-    directionButton->setName (decoding ? "MS > LR" : "LR > MS");
-    directionButton->setToggleState (decoding, juce::dontSendNotification);
-    directionButton->repaint();
+    editor_panel::showToggle (*directionButton, plugin.getParameterScaled (varimo::direction) >= 0.5f, "MS > LR", "LR > MS");
 }
 
 void VarimoAudioProcessorEditor::sliderValueChanged (juce::Slider* slider)

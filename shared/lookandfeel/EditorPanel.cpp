@@ -70,6 +70,44 @@ void drawTitleBar (juce::Graphics& g, const juce::Component& editor, int rightX,
     g.drawText (juce::translate ("velderkin"), 24, 10, 186, 30, juce::Justification::centredLeft, true);
 }
 
+std::unique_ptr<juce::Slider> addSlider (juce::Component& parent, juce::Slider::Listener& listener, const char* name,
+                                         juce::Slider::SliderStyle style, double minimum, double maximum, double step)
+{
+    auto slider = std::make_unique<juce::Slider> (name);
+    parent.addAndMakeVisible (*slider);
+    slider->setRange (minimum, maximum, step);
+    slider->setSliderStyle (style);
+    slider->setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
+    slider->addListener (&listener);
+    return slider;
+}
+
+std::unique_ptr<juce::ToggleButton> addToggle (juce::Component& parent, juce::Button::Listener& listener,
+                                               const char* name, const juce::String& buttonText)
+{
+    auto button = std::make_unique<juce::ToggleButton>();
+    button->setName (name);
+    parent.addAndMakeVisible (*button);
+    button->setButtonText (buttonText);
+    button->addListener (&listener);
+    return button;
+}
+
+void passMeterLevels (vk01LAF& lookAndFeel, const MeterLevels& levels)
+{
+    lookAndFeel.setVuLevels (levels.inLevel1.load (std::memory_order_relaxed),
+                             levels.inLevel2.load (std::memory_order_relaxed),
+                             levels.outLevel1.load (std::memory_order_relaxed),
+                             levels.outLevel2.load (std::memory_order_relaxed));
+}
+
+void showToggle (juce::ToggleButton& button, bool on, const char* onName, const char* offName)
+{
+    button.setName (on ? onName : offName);
+    button.setToggleState (on, juce::dontSendNotification);
+    button.repaint();
+}
+
 void drawCreditPill (juce::Graphics& g, const juce::Component& editor, int y)
 {
     g.setColour (editor.findColour (vk01LAF::midColourId));

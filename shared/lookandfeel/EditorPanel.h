@@ -1,6 +1,9 @@
 #pragma once
 
+#include "processor/MeterLevels.h"
 #include "vk01LAF.h"
+
+#include <memory>
 
 // What both editors share around their controls: the palette derived from the "color" parameter
 // and the panel's title bar and credit pill. Message thread only.
@@ -27,6 +30,19 @@ void setPaletteColour (juce::Component& editor, vk01LAF& lookAndFeel, int colour
 // down, so it shows dark with a light edge). `rightX` is the pill's right cap, `barWidth` the
 // width of the rectangles joining the caps.
 void drawTitleBar (juce::Graphics&, const juce::Component& editor, int rightX, int barWidth, const juce::String& title);
+
+// A control as both editors make them: added visible to `parent`, `listener` registered; sliders
+// get their range and style and no text box.
+std::unique_ptr<juce::Slider> addSlider (juce::Component& parent, juce::Slider::Listener& listener, const char* name,
+                                         juce::Slider::SliderStyle style, double minimum, double maximum, double step);
+std::unique_ptr<juce::ToggleButton> addToggle (juce::Component& parent, juce::Button::Listener& listener,
+                                               const char* name, const juce::String& buttonText);
+
+// Hands the processor's four meter levels to the look-and-feel, unchanged.
+void passMeterLevels (vk01LAF& lookAndFeel, const MeterLevels& levels);
+
+// A toggle's label is its component name: shows the state by name and toggle, without notifying.
+void showToggle (juce::ToggleButton& button, bool on, const char* onName, const char* offName);
 
 // The credit pill along the bottom: mid outside, dark inside, 18 pixels high at `y`.
 void drawCreditPill (juce::Graphics&, const juce::Component& editor, int y);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <initializer_list>
 
 // The four peak levels a processor keeps for its editor's meters: linear magnitudes (1.0 is full
 // scale) after the input gain and at the output. The audio thread raises them per sample and
