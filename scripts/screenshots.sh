@@ -31,10 +31,22 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A display of our own, and a JACK server of our own for jalv.
-read -r display < <(Xvfb -displayfd 1 -screen 0 1024x768x24 -nolisten tcp 2> /dev/null & echo "$!" > "$out/.xvfb.pid"; cat)
-pids+=("$(cat "$out/.xvfb.pid")")
-rm -f "$out/.xvfb.pid"
+# A display of our own (Xvfb picks a free number and writes it to the file), and a JACK server of
+# our own for jalv.
+display_file="$out/.display"
+rm -f "$display_file"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3> "$display_file" 2> /dev/null &
+pids+=("$!")
+for _ in $(seq 1 40); do
+    [ -s "$display_file" ] && break
+    sleep 0.25
+done
+display=$(tr -d '[:space:]' < "$display_file")
+rm -f "$display_file"
+if [ -z "$display" ]; then
+    echo "FAIL could not start Xvfb"
+    exit 1
+fi
 export DISPLAY=":$display"
 
 export JACK_DEFAULT_SERVER="velderkin-shots-$$"
