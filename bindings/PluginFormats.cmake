@@ -53,7 +53,7 @@ function(vk_add_plugin target)
         # Export only the format's entry points (they live in the wrapper's own sources): nothing
         # from the static libraries, such as the LV2 host library the shared code carries, may
         # clash with a host's symbols.
-        target_link_options(${format_target} PRIVATE -Wl,--exclude-libs,ALL)
+        target_link_options(${format_target} PRIVATE -Wl,--exclude-libs,ALL -Wl,--gc-sections)
         if(format_target MATCHES "_Standalone$")
             install(TARGETS ${format_target} RUNTIME DESTINATION "${VK_APP_INSTALL_DIR}")
         elseif(format_target MATCHES "_VST$")
