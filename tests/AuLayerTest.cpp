@@ -1,6 +1,7 @@
 // The AU binding's rules: display-unit parameters in the global scope, factory presets, and the
 // class-info dictionary.
 #include "QuelvoxAudioProcessor.h"
+#include "TestSupport.h"
 #include "VarimoAudioProcessor.h"
 #include "au/AuParameterLayer.h"
 
@@ -49,12 +50,7 @@ TEST (AuLayer, ReadsAndWritesDisplayValues)
     EXPECT_EQ (access.getParameter (globalScope, 0), std::optional<float> (6.0f));
 
     // Writes from an AU host are display values that reach the host's listeners like an edit.
-    struct Listener final : juce::AudioProcessorListener
-    {
-        int changes = 0;
-        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override { ++changes; }
-        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
-    } listener;
+    test_support::CountingListener listener;
     p.addListener (&listener);
     access.setParameter (globalScope, 4, 20.0f);
     EXPECT_EQ (p.getParameter (4), 1.0f);

@@ -4,21 +4,17 @@
 #include "QuelvoxAudioProcessorEditor.h"
 #include "VarimoAudioProcessor.h"
 #include "VarimoAudioProcessorEditor.h"
+#include "TestSupport.h"
 #include "lookandfeel/EditorPanel.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
+using test_support::CountingListener;
+
 namespace
 {
-struct CountingListener final : juce::AudioProcessorListener
-{
-    int changes = 0;
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override { ++changes; }
-    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
-};
-
 struct Expected
 {
     const char* name;

@@ -1,4 +1,5 @@
 // The display-unit layer's base defaults, seen by a processor that does not override them.
+#include "TestSupport.h"
 #include "processor/ExtendedAudioProcessor.h"
 
 #include <gtest/gtest.h>
@@ -32,19 +33,12 @@ public:
     void getStateInformation (juce::MemoryBlock&) override {}
     void setStateInformation (const void*, int) override {}
 };
-
-struct CountingListener final : juce::AudioProcessorListener
-{
-    int changes = 0;
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override { ++changes; }
-    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
-};
 } // namespace
 
 TEST (ExtendedAudioProcessor, BaseDefaultsPassNormalisedValuesThroughWithoutNotifying)
 {
     PlainProcessor processor;
-    CountingListener listener;
+    test_support::CountingListener listener;
     processor.addListener (&listener);
 
     EXPECT_FLOAT_EQ (processor.getScaledParameter (0), processor.getParameter (0));

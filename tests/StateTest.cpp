@@ -168,12 +168,7 @@ TEST (State, MissingOrNonNumericAttributesRestoreZero)
 
 TEST (State, RestoringNotifiesNobodyAndValuesOutsideZeroToOneStayUnclamped)
 {
-    struct Listener final : juce::AudioProcessorListener
-    {
-        int changes = 0;
-        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override { ++changes; }
-        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
-    } listener;
+    test_support::CountingListener listener;
 
     VarimoAudioProcessor p;
     p.addListener (&listener);

@@ -15,6 +15,22 @@ inline std::uint32_t bitsOf (float f)
     return u;
 }
 
+// Counts the parameter changes a processor reports to its listeners (what a host hears).
+struct CountingListener final : juce::AudioProcessorListener
+{
+    int changes = 0;
+    int lastIndex = -1;
+    float lastValue = 0.0f;
+
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override
+    {
+        ++changes;
+        lastIndex = index;
+        lastValue = value;
+    }
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+};
+
 // A stereo signal as two channel vectors.
 struct Stereo
 {

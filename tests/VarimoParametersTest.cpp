@@ -5,23 +5,10 @@
 #include <gtest/gtest.h>
 
 using test_support::bitsOf;
+using test_support::CountingListener;
 
 namespace
 {
-struct CountingListener final : juce::AudioProcessorListener
-{
-    int changes = 0;
-    int lastIndex = -1;
-    float lastValue = 0.0f;
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override
-    {
-        ++changes;
-        lastIndex = index;
-        lastValue = value;
-    }
-    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
-};
-
 struct ParameterRow
 {
     int index;
