@@ -3,6 +3,7 @@
 // the VST2-compatible bank layout, which VST2 and VST3 builds exchange.
 #include "TestSupport.h"
 #include "VarimoAudioProcessor.h"
+#include "Vst2Host.h"
 
 #include <gtest/gtest.h>
 
@@ -10,11 +11,6 @@
 #include <dlfcn.h>
 #include <pluginterfaces/base/ipluginbase.h>
 
-namespace vst2
-{
-#include "pluginterfaces/vst2.x/aeffect.h"
-#include "pluginterfaces/vst2.x/aeffectx.h"
-}
 
 namespace
 {
@@ -196,20 +192,11 @@ TEST (Vst3Binding, StatesMoveBetweenTheVst2AndVst3Builds)
 {
     // VST2 -> VST3: the chunk a VST2 host saved, in the container a VST3 host hands over.
     {
-        void* library = dlopen (VK_VARIMO_VST2, RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE (library, nullptr) << dlerror();
-        using Entry = vst2::AEffect* (*) (vst2::audioMasterCallback);
-        auto* effect = reinterpret_cast<Entry> (dlsym (library, "VSTPluginMain")) (
-            [] (vst2::AEffect*, vst2::VstInt32 op, vst2::VstInt32, vst2::VstIntPtr, void*, float) -> vst2::VstIntPtr { return op == vst2::audioMasterVersion ? 2400 : 0; });
-        ASSERT_NE (effect, nullptr);
-        effect->dispatcher (effect, vst2::effOpen, 0, 0, nullptr, 0.0f);
+        vst2_host::Vst2Plugin plugin (VK_VARIMO_VST2);
+        ASSERT_NE (plugin.effect, nullptr) << dlerror();
         for (int i = 0; i < 6; ++i)
-            effect->setParameter (effect, i, 0.9f - 0.1f * (float) i);
-        void* data = nullptr;
-        const auto size = effect->dispatcher (effect, vst2::effGetChunk, 0, 0, &data, 0.0f);
-        const juce::MemoryBlock chunk (data, (size_t) size);
-        effect->dispatcher (effect, vst2::effClose, 0, 0, nullptr, 0.0f);
-        dlclose (library);
+            plugin.effect->setParameter (plugin.effect, i, 0.9f - 0.1f * (float) i);
+        const auto chunk = plugin.chunk (false);
 
         auto hosted = loadVst3();
         ASSERT_NE (hosted, nullptr);
@@ -228,16 +215,10 @@ TEST (Vst3Binding, StatesMoveBetweenTheVst2AndVst3Builds)
         ASSERT_GT (state.getSize(), 176u);
         const juce::MemoryBlock chunk (static_cast<const char*> (state.getData()) + 176, state.getSize() - 176);
 
-        void* library = dlopen (VK_VARIMO_VST2, RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE (library, nullptr);
-        using Entry = vst2::AEffect* (*) (vst2::audioMasterCallback);
-        auto* effect = reinterpret_cast<Entry> (dlsym (library, "VSTPluginMain")) (
-            [] (vst2::AEffect*, vst2::VstInt32 op, vst2::VstInt32, vst2::VstIntPtr, void*, float) -> vst2::VstIntPtr { return op == vst2::audioMasterVersion ? 2400 : 0; });
-        effect->dispatcher (effect, vst2::effOpen, 0, 0, nullptr, 0.0f);
-        effect->dispatcher (effect, vst2::effSetChunk, 0, (vst2::VstIntPtr) chunk.getSize(), const_cast<void*> (chunk.getData()), 0.0f);
+        vst2_host::Vst2Plugin plugin (VK_VARIMO_VST2);
+        ASSERT_NE (plugin.effect, nullptr);
+        plugin.setChunk (chunk, false);
         for (int i = 0; i < 6; ++i)
-            EXPECT_EQ (effect->getParameter (effect, i), 0.05f + 0.1f * (float) i) << i;
-        effect->dispatcher (effect, vst2::effClose, 0, 0, nullptr, 0.0f);
-        dlclose (library);
+            EXPECT_EQ (plugin.effect->getParameter (plugin.effect, i), 0.05f + 0.1f * (float) i) << i;
     }
 }
