@@ -57,11 +57,6 @@ QuelvoxAudioProcessorEditor::~QuelvoxAudioProcessorEditor()
     stopTimer();
     // Controls go first, in the order they were made, while the look-and-feel they use still
     // exists; then nothing may point at it when it goes.
-    for (auto* slider : { ratioSlider.get(), thresholdSlider.get(), attackSlider.get(), releaseSlider.get(), kneeSlider.get(),
-                          responseSlider.get(), colourSlider.get(), outLevelSlider.get(), inLevelSlider.get() })
-        slider->removeListener (this);
-    rmsButton->removeListener (this);
-    linkedButton->removeListener (this);
     for (auto* control : { &ratioSlider, &thresholdSlider, &attackSlider, &releaseSlider, &kneeSlider,
                            &responseSlider, &colourSlider, &outLevelSlider, &inLevelSlider })
         control->reset();

@@ -33,10 +33,6 @@ VarimoAudioProcessorEditor::~VarimoAudioProcessorEditor()
     stopTimer();
     // Controls go first, in the order they were made, while the look-and-feel they use still
     // exists; then nothing may point at it when it goes.
-    for (auto* control : { midGainSlider.get(), sideGainSlider.get(), colourSlider.get(),
-                           inLevelSlider.get(), outLevelSlider.get() })
-        control->removeListener (this);
-    directionButton->removeListener (this);
     midGainSlider.reset();
     sideGainSlider.reset();
     colourSlider.reset();
