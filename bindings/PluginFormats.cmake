@@ -13,6 +13,13 @@ target_compile_options(vk_warnings INTERFACE
 # against the VST2 ABI. The SDK is not available here: bindings/vst2 declares what they use.
 juce_set_vst2_sdk_path("${CMAKE_CURRENT_LIST_DIR}/vst2")
 
+# The VST2 targets compile bindings/vst2/Vst2Client.cpp (JUCE's VST2 wrapper behind the project's
+# own process entry) in place of JUCE's juce_audio_plugin_client_VST2.cpp.
+get_target_property(_vk_vst2_client_sources juce_audio_plugin_client_VST INTERFACE_SOURCES)
+list(FILTER _vk_vst2_client_sources EXCLUDE REGEX "/juce_audio_plugin_client_VST2\\.cpp$")
+list(APPEND _vk_vst2_client_sources "${CMAKE_CURRENT_LIST_DIR}/vst2/Vst2Client.cpp")
+set_target_properties(juce_audio_plugin_client_VST PROPERTIES INTERFACE_SOURCES "${_vk_vst2_client_sources}")
+
 # AU and AAX need SDKs this platform does not have. Where they exist, these switches add the
 # formats to every plug-in:
 #   -DVK_BUILD_AU=ON              on macOS, with a JUCE that has its AU client

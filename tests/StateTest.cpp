@@ -1,4 +1,6 @@
 // The saved state: its blob layout, the XML inside it, and what restoring accepts.
+#include "HostileStates.h"
+#include "QuelvoxAudioProcessor.h"
 #include "TestSupport.h"
 #include "VarimoAudioProcessor.h"
 #include "processor/StateXml.h"
@@ -27,14 +29,7 @@ juce::String xmlTextOf (const juce::MemoryBlock& blob)
 // The blob the plug-in would write for this XML text.
 juce::MemoryBlock blobFor (const juce::String& xmlText)
 {
-    juce::MemoryBlock block;
-    juce::MemoryOutputStream out (block, false);
-    out.writeInt (0x21324356);
-    out.writeInt ((int) xmlText.getNumBytesAsUTF8());
-    out.write (xmlText.toRawUTF8(), xmlText.getNumBytesAsUTF8());
-    out.writeByte (0);
-    out.flush();
-    return block;
+    return hostile_states::blobFor (xmlText.toStdString());
 }
 
 void restore (juce::AudioProcessor& p, const juce::MemoryBlock& blob)
@@ -178,4 +173,80 @@ TEST (State, RestoringNotifiesNobodyAndValuesOutsideZeroToOneStayUnclamped)
     EXPECT_EQ (p.getParameter (1), 2.0f);
     EXPECT_EQ (listener.changes, 0);
     p.removeListener (&listener);
+}
+
+// Whatever the bytes, restoring returns, reads nothing out of bounds, and either ignores the state
+// as a whole or reads it as it means; each case once hung, crashed or overran JUCE's parser, or
+// is a shape a real state can take.
+TEST (State, HostileBlobsAreIgnoredWholeOrReadAsTheyMean)
+{
+    const std::pair<std::function<std::unique_ptr<FrameAudioProcessor>()>, std::string> plugins[] = {
+        { [] { return std::make_unique<VarimoAudioProcessor>(); }, "varimo" },
+        { [] { return std::make_unique<QuelvoxAudioProcessor>(); }, "quelvox" },
+    };
+
+    for (const auto& [create, tag] : plugins)
+    {
+        const auto key = create()->getParameterName (0).toStdString();
+        for (const auto& c : hostile_states::all (tag, key))
+        {
+            SCOPED_TRACE (tag + ": " + c.name);
+            auto p = create();
+            p->setParameter (0, 0.7f);
+            const auto before = stateOf (*p);
+            restore (*p, c.blob);
+
+            if (c.firstParameter)
+                EXPECT_EQ (bitsOf (p->getParameter (0)), bitsOf (*c.firstParameter));
+            else
+                EXPECT_TRUE (stateOf (*p) == before);
+        }
+    }
+}
+
+TEST (State, PresetNameDecodesEveryEntityForm)
+{
+    VarimoAudioProcessor p;
+    restore (p, blobFor ("<varimo presetName=\"&amp;&Quot;&apos;&lt;&gt;&#233;&#x20AC;&#X1F600;\"/>"));
+    EXPECT_EQ (p.getPresetName(), juce::String::fromUTF8 ("&\"'<>\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80"));
+}
+
+// The number syntax JUCE's reader takes, read correctly rounded whatever the length; where JUCE
+// reads a text without trouble both agree.
+TEST (State, NumbersReadLikeJuceButForAnyLength)
+{
+    const char* sane[] = { "0.25", " \t0.5", "+0.5", "-3", "1.5e2", "1.5E-2", "abc", "", "5abc", ".5", "5.",
+                           "0x10", "1e", "--5", "-", "0.10000000149011611938", "1e308", "-1e-300", "2.5e+3" };
+    for (const char* text : sane)
+        EXPECT_EQ (state_xml::readNumber (text), juce::String (text).getDoubleValue()) << "\"" << text << "\"";
+
+    EXPECT_TRUE (std::isnan (state_xml::readNumber ("nan")));
+    EXPECT_TRUE (std::isnan (state_xml::readNumber ("-NaN(123)")));
+    EXPECT_EQ (state_xml::readNumber ("INF"), std::numeric_limits<double>::infinity());
+    EXPECT_EQ (state_xml::readNumber ("-infinity"), -std::numeric_limits<double>::infinity());
+    EXPECT_EQ (state_xml::readNumber ("1e400"), std::numeric_limits<double>::infinity());
+    EXPECT_EQ (state_xml::readNumber ("-1e400"), -std::numeric_limits<double>::infinity());
+    EXPECT_EQ (state_xml::readNumber (juce::String ("0.000" + std::string (500, '0') + "1e500")), 1e-4);
+    EXPECT_EQ (state_xml::readNumber (juce::String (std::string (500, '9') + "e-600")), 1e-100);
+    EXPECT_EQ (state_xml::readNumber ("1e-99999999999999999999"), 0.0);
+    EXPECT_EQ (state_xml::readNumber (juce::String ("0." + std::string (10000, '3'))), 1.0 / 3.0);
+    EXPECT_TRUE (std::signbit (state_xml::readNumber ("-0")));
+}
+
+// The store keeps what it was given and the state gives it back bit for bit: infinities, NaN and
+// negative zero included, and a state saved from such values saves again unchanged.
+TEST (State, NonFiniteValuesRoundTrip)
+{
+    const float values[] = { std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                             std::numeric_limits<float>::quiet_NaN(), -0.0f, 1.0e30f, -1.0e-45f };
+
+    QuelvoxAudioProcessor source;
+    for (int i = 0; i < 6; ++i)
+        source.setParameter (i, values[i]);
+
+    QuelvoxAudioProcessor target;
+    restore (target, stateOf (source));
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ (bitsOf (target.getParameter (i)), bitsOf (source.getParameter (i))) << i;
+    EXPECT_TRUE (stateOf (target) == stateOf (source));
 }

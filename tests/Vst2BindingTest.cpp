@@ -1,5 +1,6 @@
 // The built VST2 plug-ins, loaded the way a Linux VST2 host loads them: dlopen the .so, call its
 // entry point with a host callback, and talk to the effect record through the dispatcher.
+#include "HostileStates.h"
 #include "QuelvoxAudioProcessor.h"
 #include "TestSupport.h"
 #include "VarimoAudioProcessor.h"
@@ -7,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
+#include <limits>
 
 
 using test_support::bitsOf;
@@ -259,4 +262,140 @@ TEST (Vst2Binding, ProcessReplacingMatchesTheProcessorInProcess)
             }
             plugin.dispatch (vst2::effMainsChanged, 0, 0);
         }
+}
+
+// A damaged or hostile session hands the chunk over as it is: restoring returns, and either reads
+// the state as it means or ignores it whole. The first two cases once froze the host for good.
+TEST (Vst2Binding, HostileChunksAreIgnoredWholeOrReadAsTheyMean)
+{
+    for (const auto& c : cases)
+    {
+        Vst2Plugin probe (c.path);
+        ASSERT_NE (probe.effect, nullptr);
+        const auto key = probe.text (vst2::effGetParamName, 0);
+
+        for (const auto& hostile : hostile_states::all (c.name + 2, key))
+        {
+            SCOPED_TRACE (std::string (c.name) + ": " + hostile.name);
+            Vst2Plugin plugin (c.path);
+            plugin.effect->setParameter (plugin.effect, 0, 0.7f);
+            const auto before = plugin.chunk (false);
+            plugin.setChunk (hostile.blob, false);
+
+            if (hostile.firstParameter)
+                EXPECT_EQ (bitsOf (plugin.effect->getParameter (plugin.effect, 0)), bitsOf (*hostile.firstParameter));
+            else
+                EXPECT_TRUE (plugin.chunk (false) == before);
+        }
+    }
+}
+
+namespace
+{
+// Runs `blocks` blocks of noise through a VST2 effect in place; true when every sample came out
+// finite.
+bool vst2OutputStaysFinite (Vst2Plugin& plugin, int blocks, int n = 256)
+{
+    juce::Random random (17);
+    juce::AudioBuffer<float> buffer (2, n);
+    for (int b = 0; b < blocks; ++b)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            for (int k = 0; k < n; ++k)
+                buffer.setSample (ch, k, random.nextFloat() * 2.0f - 1.0f);
+        float* channels[2] = { buffer.getWritePointer (0), buffer.getWritePointer (1) };
+        plugin.effect->processReplacing (plugin.effect, channels, channels, n);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int k = 0; k < n; ++k)
+                if (! std::isfinite (buffer.getSample (ch, k)))
+                    return false;
+    }
+    return true;
+}
+} // namespace
+
+// NaN and infinities from a host's setParameter: the output stays finite, and once the host sends
+// a valid value again too (++quelvox once put out NaN for good after an infinite "softknee").
+TEST (Vst2Binding, HostileParameterValuesKeepTheOutputFinite)
+{
+    for (const auto& c : cases)
+    {
+        Vst2Plugin plugin (c.path);
+        ASSERT_NE (plugin.effect, nullptr);
+        plugin.start (48000.0, 256);
+        for (int index = 0; index < plugin.effect->numParams; ++index)
+            for (float value : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                                 -std::numeric_limits<float>::infinity(), 1.0e30f })
+            {
+                SCOPED_TRACE (testing::Message() << c.name << " index " << index << " = " << value);
+                const float valid = plugin.effect->getParameter (plugin.effect, index);
+                plugin.effect->setParameter (plugin.effect, index, value);
+                EXPECT_TRUE (vst2OutputStaysFinite (plugin, 3));
+                plugin.effect->setParameter (plugin.effect, index, valid);
+                EXPECT_TRUE (vst2OutputStaysFinite (plugin, 3));
+            }
+    }
+}
+
+// A host may pass any block length, whatever size it prepared, with null, shared or crossed
+// channel pointers (hosts do, for disabled outputs). JUCE's wrapper once overran its scratch
+// buffers on a block longer than twice the prepared size with such pointers; now every pattern
+// gives the in-process processor's output for the same block, in every output the host can read.
+TEST (Vst2Binding, BlocksOfAnyLengthWithAnyChannelPointers)
+{
+    enum Pattern { separate, inPlace, secondOutputNull, outputsShared, outputCrossesInput, inputsNull, outputsNull };
+
+    for (const auto& c : cases)
+        for (int n : { 1, 63, 129, 1000, 5000, 65536 })
+            for (auto pattern : { separate, inPlace, secondOutputNull, outputsShared, outputCrossesInput, inputsNull, outputsNull })
+            {
+                SCOPED_TRACE (testing::Message() << c.name << ", " << n << " samples, pattern " << (int) pattern);
+                Vst2Plugin plugin (c.path);
+                ASSERT_NE (plugin.effect, nullptr);
+                plugin.start (48000.0, 64);
+                auto reference = c.create();
+                reference->setPlayConfigDetails (2, 2, 48000.0, 64);
+
+                // Settle both at steady settings, so that how a block is cut up changes nothing.
+                for (int i = 0; i < 8; ++i)
+                {
+                    auto hosted = test_support::Stereo::noise (64, i), local = hosted;
+                    float* p[2] = { hosted.left.data(), hosted.right.data() };
+                    plugin.effect->processReplacing (plugin.effect, p, p, 64);
+                    test_support::process (*reference, local, 64);
+                }
+
+                const auto input = test_support::Stereo::noise (n, 99);
+                const bool silentInput = pattern == inputsNull;
+                auto expected = silentInput ? test_support::Stereo::constant (n, 0.0f, 0.0f) : input;
+                test_support::process (*reference, expected, n);
+
+                auto a = input, b = input;
+                std::vector<float> c1 ((size_t) n, 0.0f), c2 ((size_t) n, 0.0f);
+                float* ins[2] = { a.left.data(), a.right.data() };
+                float* outs[2] = { c1.data(), c2.data() };
+                float** inputs = ins;
+                switch (pattern)
+                {
+                    case separate:           break;
+                    case inPlace:            outs[0] = ins[0]; outs[1] = ins[1]; break;
+                    case secondOutputNull:   outs[1] = nullptr; break;
+                    case outputsShared:      outs[1] = outs[0]; break;
+                    case outputCrossesInput: ins[1] = b.right.data(); outs[0] = b.right.data(); break;
+                    case inputsNull:         inputs = nullptr; break;
+                    case outputsNull:        outs[0] = outs[1] = nullptr; break;
+                }
+                plugin.effect->processReplacing (plugin.effect, inputs, outs, n);
+
+                // What each host buffer must hold: a shared output ends with the second channel.
+                const float* left = pattern == outputsShared ? expected.right.data() : expected.left.data();
+                for (int ch = 0; ch < 2; ++ch)
+                {
+                    if (outs[ch] == nullptr)
+                        continue;
+                    const float* want = ch == 0 ? left : expected.right.data();
+                    for (int k = 0; k < n; ++k)
+                        ASSERT_EQ (bitsOf (outs[ch][k]), bitsOf (want[k])) << "channel " << ch << " sample " << k;
+                }
+            }
 }

@@ -1,6 +1,7 @@
 // The built VST3 bundle as a VST3 host meets it: the factory and its two classes (IDs derived
 // from the VST2 identity, so the VST3 version replaces the VST2 one), and the component state in
 // the VST2-compatible bank layout, which VST2 and VST3 builds exchange.
+#include "HostileStates.h"
 #include "TestSupport.h"
 #include "VarimoAudioProcessor.h"
 #include "Vst2Host.h"
@@ -221,4 +222,56 @@ TEST (Vst3Binding, StatesMoveBetweenTheVst2AndVst3Builds)
         for (int i = 0; i < 6; ++i)
             EXPECT_EQ (plugin.effect->getParameter (plugin.effect, i), 0.05f + 0.1f * (float) i) << i;
     }
+}
+
+// The same hostile blobs inside the container a VST3 host hands over: restoring returns, and the
+// state is read as it means or ignored whole. (The multi-megabyte ones are left to the VST2 test:
+// JUCE's host takes seconds to wrap them in base64.) VST3 hosts see normalised values within
+// 0..1, so an infinite value shows as 1.
+TEST (Vst3Binding, HostileStatesAreIgnoredWholeOrReadAsTheyMean)
+{
+    auto hosted = loadVst3();
+    ASSERT_NE (hosted, nullptr);
+    auto* first = hosted->getParameters()[0];
+
+    for (const auto& hostile : hostile_states::all ("varimo", "midgain"))
+    {
+        if (hostile.blob.getSize() > (1 << 20))
+            continue;
+        SCOPED_TRACE (hostile.name);
+        setComponentState (*hosted, containerFor (hostile_states::blobFor ("<varimo midgain=\"0.7\"/>")));
+        ASSERT_EQ (first->getValue(), 0.7f);
+        setComponentState (*hosted, containerFor (hostile.blob));
+        EXPECT_EQ (first->getValue(), juce::jlimit (0.0f, 1.0f, hostile.firstParameter.value_or (0.7f)));
+    }
+}
+
+// Non-finite values a VST3 host sends as parameter changes leave the output finite.
+TEST (Vst3Binding, HostileParameterValuesKeepTheOutputFinite)
+{
+    auto hosted = loadVst3();
+    ASSERT_NE (hosted, nullptr);
+    hosted->prepareToPlay (48000.0, 256);
+    juce::MidiBuffer midi;
+    juce::Random random (5);
+
+    for (int index = 0; index < 6; ++index)
+        for (float value : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), -1.0e30f })
+        {
+            SCOPED_TRACE (testing::Message() << "index " << index << " = " << value);
+            hosted->getParameters()[index]->setValue (value);
+            for (int block = 0; block < 3; ++block)
+            {
+                juce::AudioBuffer<float> buffer (2, 256);
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int k = 0; k < 256; ++k)
+                        buffer.setSample (ch, k, random.nextFloat() * 2.0f - 1.0f);
+                hosted->processBlock (buffer, midi);
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int k = 0; k < 256; ++k)
+                        ASSERT_TRUE (std::isfinite (buffer.getSample (ch, k)));
+            }
+            hosted->getParameters()[index]->setValue (0.5f);
+        }
+    hosted->releaseResources();
 }

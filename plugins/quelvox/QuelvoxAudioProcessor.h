@@ -3,10 +3,12 @@
 #include "QuelvoxEngine.h"
 #include "QuelvoxParameters.h"
 #include "processor/FrameAudioProcessor.h"
+#include "vst2/Vst2BlockGuard.h"
 
 // ++quelvox: a mono or stereo compressor and downward expander. The parameters and state are the
 // frame's; the signal path is QuelvoxEngine.
-class QuelvoxAudioProcessor : public FrameAudioProcessor
+class QuelvoxAudioProcessor : public FrameAudioProcessor,
+                              public vst2_block_guard::WrapperHook
 {
 public:
     QuelvoxAudioProcessor();

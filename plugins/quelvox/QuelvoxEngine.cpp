@@ -1,5 +1,7 @@
 #include "QuelvoxEngine.h"
 
+#include "processor/ParameterReading.h"
+
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
@@ -13,10 +15,22 @@ namespace
 // on either side counts as unchanged, so a NaN from a host never reaches the derived values.
 inline bool changed (float now, float last) noexcept { return now < last || now > last; }
 
+// A continuous parameter as the engine reads it: limited to its range, NaN left for changed().
 inline float load (const std::atomic<float>* parameters, int index) noexcept
 {
-    return parameters[index].load (std::memory_order_relaxed);
+    return parameter_reading::limited (parameters[index].load (std::memory_order_relaxed));
 }
+
+// A ramp target: a NaN holds the ramp at `position`.
+inline float rampTarget (const std::atomic<float>* parameters, int index, float position) noexcept
+{
+    return parameter_reading::limitedOr (parameters[index].load (std::memory_order_relaxed), position);
+}
+
+// No setting within the knobs' ranges lifts a level by more than 2.25 dB (the top of the knee).
+// Settings far outside them, or a knee thinner than float resolution (whose weight then divides
+// by almost nothing), could ask for any lift; the curve holds it here, so no entry is infinite.
+constexpr float maximumLiftDb = 24.0f;
 
 // A detected level above full scale counts as full scale, and so does one that is not a number.
 inline float clampLevel (float v) noexcept { return v <= 1.0f ? v : 1.0f; }
@@ -185,7 +199,7 @@ void QuelvoxEngine::CompInitGainTable()
                 g = (T - LdB) * (1.0f - R) * (LdB - kneeBottomDb) / w;
         }
 
-        gainTable[i] = (float) std::pow (10.0, (double) g * 0.05);
+        gainTable[i] = (float) std::pow (10.0, (double) std::fmin (g, maximumLiftDb) * 0.05);
     }
 }
 
@@ -329,15 +343,17 @@ void QuelvoxEngine::process (juce::AudioBuffer<float>& buffer, int numInputChann
         setRmsWindow();
 
     // 7. Detector mode and link for the whole block (exactly 0.5 means peak, unlinked).
-    lastParameters[rmsOrPeak] = load (parameters, rmsOrPeak);
-    lastParameters[stereoLinked] = load (parameters, stereoLinked);
+    lastParameters[rmsOrPeak] = parameters[rmsOrPeak].load (std::memory_order_relaxed);
+    lastParameters[stereoLinked] = parameters[stereoLinked].load (std::memory_order_relaxed);
     const bool rms = lastParameters[rmsOrPeak] > 0.5f;
     const bool linked = lastParameters[stereoLinked] > 0.5f;
 
     // 8. Gain ramps from where the last block ended; an empty block takes no steps.
     const float r = n > 0 ? 1.0f / (float) n : 0.0f;
-    inGainStep = (load (parameters, inGain) - lastParameters[inGain]) * r;
-    makeupGainStep = (load (parameters, makeupGain) - lastParameters[makeupGain]) * r;
+    const float inTarget = rampTarget (parameters, inGain, lastParameters[inGain]);
+    const float makeupTarget = rampTarget (parameters, makeupGain, lastParameters[makeupGain]);
+    inGainStep = (inTarget - lastParameters[inGain]) * r;
+    makeupGainStep = (makeupTarget - lastParameters[makeupGain]) * r;
 
     // 9. Mono, stereo, or (any other layout) untouched.
     if ((numInputChannels == 1 || numInputChannels == 2) && buffer.getNumChannels() >= numInputChannels)
@@ -355,8 +371,8 @@ void QuelvoxEngine::process (juce::AudioBuffer<float>& buffer, int numInputChann
 
         // End of block: the ramps land on their targets (read again now), whatever float drift
         // their steps gathered, and the meters decay.
-        lastParameters[inGain] = load (parameters, inGain);
-        lastParameters[makeupGain] = load (parameters, makeupGain);
+        lastParameters[inGain] = rampTarget (parameters, inGain, inTarget);
+        lastParameters[makeupGain] = rampTarget (parameters, makeupGain, makeupTarget);
         meters.decayMeters();
     }
 

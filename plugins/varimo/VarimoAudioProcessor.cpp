@@ -1,6 +1,7 @@
 #include "VarimoAudioProcessor.h"
 
 #include "VarimoAudioProcessorEditor.h"
+#include "processor/ParameterReading.h"
 
 #include <algorithm>
 #include <cmath>
@@ -29,19 +30,28 @@ void VarimoAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
 {
     juce::ScopedNoDenormals noDenormals;
 
+    using parameter_reading::limited;
+    using parameter_reading::limitedOr;
+
     const int n = buffer.getNumSamples();
     const auto param = [this] (int index) { return parameters[(size_t) index].load (std::memory_order_relaxed); };
 
     // 1. Gain ramps: from where the last block ended to this block's targets, in n equal steps of
     //    the normalised value (equal dB steps). An empty block has no steps to take; a zero step
-    //    keeps 1/0 out of the members.
+    //    keeps 1/0 out of the members. A NaN target holds the ramp where it is.
     const float r = n > 0 ? 1.0f / (float) n : 0.0f;
-    inGainStep = (param (varimo::inGain) - inGainCurrent) * r;
-    outGainStep = (param (varimo::outGain) - outGainCurrent) * r;
+    const float inTarget = limitedOr (param (varimo::inGain), inGainCurrent);
+    const float outTarget = limitedOr (param (varimo::outGain), outGainCurrent);
+    inGainStep = (inTarget - inGainCurrent) * r;
+    outGainStep = (outTarget - outGainCurrent) * r;
 
-    // 2. Mid and side gains, once per block: 10^(dB / 20) for -12..+12 dB.
-    midGainLinear = std::pow (10.0f, ((param (varimo::midGain) + (-0.5f)) * 24.0f) * 0.05f);
-    sideGainLinear = std::pow (10.0f, ((param (varimo::sideGain) + (-0.5f)) * 24.0f) * 0.05f);
+    // 2. Mid and side gains, once per block: 10^(dB / 20) for -12..+12 dB. A NaN keeps the
+    //    previous block's gain.
+    const auto midSideGain = [] (float p) { return std::pow (10.0f, ((limited (p) + (-0.5f)) * 24.0f) * 0.05f); };
+    if (const float mid = param (varimo::midGain); mid == mid)
+        midGainLinear = midSideGain (mid);
+    if (const float side = param (varimo::sideGain); side == side)
+        sideGainLinear = midSideGain (side);
 
     // 3. Direction, once per block: above 0.5 decodes mid/side to left/right.
     const bool decode = param (varimo::direction) > 0.5f;
@@ -141,8 +151,8 @@ void VarimoAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
 
     // 5. Land exactly on the targets (read again now), so the next block ramps from there and
     //    float drift across the steps never accumulates.
-    inGainCurrent = param (varimo::inGain);
-    outGainCurrent = param (varimo::outGain);
+    inGainCurrent = limitedOr (param (varimo::inGain), inTarget);
+    outGainCurrent = limitedOr (param (varimo::outGain), outTarget);
 
     // 6. Meter decay, once per block whatever its length.
     decayMeters();

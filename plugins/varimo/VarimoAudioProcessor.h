@@ -2,10 +2,12 @@
 
 #include "VarimoParameters.h"
 #include "processor/FrameAudioProcessor.h"
+#include "vst2/Vst2BlockGuard.h"
 
 // ++varimo: converts left/right to mid/side ("LR > MS") or back ("MS > LR"), with gains on the
 // mid and side components and input/output gains that glide linearly (in dB) across each block.
-class VarimoAudioProcessor : public FrameAudioProcessor
+class VarimoAudioProcessor : public FrameAudioProcessor,
+                             public vst2_block_guard::WrapperHook
 {
 public:
     VarimoAudioProcessor();

@@ -23,10 +23,12 @@ FrameAudioProcessor::FrameAudioProcessor (const ProcessorDescription& d)
       numParameters (d.numParameters),
       parameters (new std::atomic<float>[(size_t) d.numParameters])
 {
+    stateAttributeNames.add ("presetName");
     for (int i = 0; i < numParameters; ++i)
     {
         parameters[(size_t) i].store (0.0f, std::memory_order_relaxed);
         addParameter (new FrameParameter (*this, i, d.parameters[i].key));
+        stateAttributeNames.add (d.parameters[i].key);
     }
 }
 
@@ -138,8 +140,8 @@ bool FrameAudioProcessor::hasEditor() const { return true; }
 
 //==============================================================================
 int FrameAudioProcessor::getNumPrograms()                              { return description.numPrograms; }
-int FrameAudioProcessor::getCurrentProgram()                           { return currentProgram; }
-void FrameAudioProcessor::setCurrentProgram (int index)                { currentProgram = index; }
+int FrameAudioProcessor::getCurrentProgram()                           { return currentProgram.load (std::memory_order_relaxed); }
+void FrameAudioProcessor::setCurrentProgram (int index)                { currentProgram.store (index, std::memory_order_relaxed); }
 const juce::String FrameAudioProcessor::getProgramName (int)           { return {}; }
 void FrameAudioProcessor::changeProgramName (int, const juce::String&) {}
 
@@ -153,14 +155,22 @@ void FrameAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void FrameAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (auto element = getXmlFromBinary (data, sizeInBytes))
+    // The bytes come from a session file or a preset: read them strictly, in one pass, and ignore
+    // the whole state unless it is exactly the shape this plug-in writes.
+    if (auto element = state_xml::readBlob (data, sizeInBytes, description.rootTag, stateAttributeNames))
         loadStateFromXML (element.get());
+}
+
+juce::String FrameAudioProcessor::getPresetName() const
+{
+    const std::lock_guard<std::mutex> lock (presetNameLock);
+    return presetName;
 }
 
 void FrameAudioProcessor::saveStateToXML (juce::XmlElement& element)
 {
     element.setAttribute ("pluginVersion", state_xml::formatNumber (9.0));
-    element.setAttribute ("presetName", presetName);
+    element.setAttribute ("presetName", getPresetName());
 
     for (int i = 0; i < numParameters; ++i)
         element.setAttribute (getParameterName (i), state_xml::formatNumber ((double) getParameter (i)));
@@ -171,8 +181,15 @@ void FrameAudioProcessor::loadStateFromXML (const juce::XmlElement* element)
     if (element == nullptr || ! element->hasTagName (description.rootTag))
         return;
 
-    presetName = element->getStringAttribute ("presetName");
+    {
+        const auto name = element->getStringAttribute ("presetName");
+        const std::lock_guard<std::mutex> lock (presetNameLock);
+        presetName = name;
+    }
 
+    // A missing or non-numeric value reads 0.0; the value is stored as given, infinities and NaN
+    // included, so that a state always saves back as it came (the engines decide how they read
+    // such values).
     for (int i = 0; i < numParameters; ++i)
-        setParameter (i, (float) element->getDoubleAttribute (getParameterName (i), 0.0));
+        setParameter (i, (float) state_xml::readNumber (element->getStringAttribute (getParameterName (i))));
 }

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 
 // The frame both processors are built on: a fixed set of normalised float parameters addressed
 // by index, their display-unit layer, fixed answers to the host's questions, and the XML state.
@@ -90,7 +91,7 @@ public:
     // ignored. A missing parameter attribute restores 0.0, a missing preset name an empty one.
     void loadStateFromXML (const juce::XmlElement* element);
 
-    const juce::String& getPresetName() const noexcept { return presetName; }
+    juce::String getPresetName() const;
 
 protected:
     bool isValidIndex (int index) const noexcept { return index >= 0 && index < numParameters; }
@@ -101,11 +102,18 @@ protected:
     // The normalised store, one entry per parameter index.
     std::unique_ptr<std::atomic<float>[]> parameters;
 
+    // Hosts may save and restore states from several threads at once; the name is the one member
+    // they share that is not a single word. Never touched by the audio thread.
     juce::String presetName { "no preset" };
-    int currentProgram = 0;
+    mutable std::mutex presetNameLock;
+
+    std::atomic<int> currentProgram { 0 };
 
 private:
     static BusesProperties busesFor (const ProcessorDescription&);
+
+    // "presetName" and the parameter keys: the attributes a state is read for.
+    juce::StringArray stateAttributeNames;
 
     bool silenceInProducesSilenceOut() const override { return false; }
 

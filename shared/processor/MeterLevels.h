@@ -1,6 +1,8 @@
 #pragma once
 
+#include <algorithm>
 #include <atomic>
+#include <cfloat>
 #include <initializer_list>
 
 // The four peak levels a processor keeps for its editor's meters: linear magnitudes (1.0 is full
@@ -16,11 +18,12 @@ struct MeterLevels
     std::atomic<float> outLevel2 { 0.0f };
 
     // Once per block, after its samples: each level is multiplied by the float nearest 0.9, so a
-    // meter falls by block count, not by time.
+    // meter falls by block count, not by time. An infinite peak (an infinite input sample) would
+    // stay infinite; it falls from the largest float instead, like any other peak.
     void decayMeters() noexcept
     {
         for (auto* level : { &inLevel1, &inLevel2, &outLevel1, &outLevel2 })
-            level->store (level->load (std::memory_order_relaxed) * 0.9f, std::memory_order_relaxed);
+            level->store (std::min (level->load (std::memory_order_relaxed), FLT_MAX) * 0.9f, std::memory_order_relaxed);
     }
 };
 

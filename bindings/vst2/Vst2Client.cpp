@@ -1,0 +1,126 @@
+// The VST2 client: JUCE's VST2 wrapper, unchanged, with the project's process entry in front of
+// it (see Vst2BlockGuard.h). This file replaces JUCE's juce_audio_plugin_client_VST2.cpp in the
+// VST2 format targets (bindings/PluginFormats.cmake).
+#include <juce_audio_plugin_client/juce_audio_plugin_client_VST2.cpp>
+
+#if JucePlugin_Build_VST
+
+#include "Vst2BlockGuard.h"
+
+namespace
+{
+// The wrapper keeps its processor private, and the guard must know which channels the wrapper
+// will touch: the processor's, not the effect's (a host that set a mono arrangement still passes
+// the effect's two). An explicit instantiation may name a private member; the friend function it
+// defines hands the member pointer out. Nothing of JUCE is edited.
+struct WrapperProcessor
+{
+    friend constexpr auto member (WrapperProcessor);
+};
+
+template <auto pointer, typename Tag>
+struct PrivateMember
+{
+    friend constexpr auto member (Tag) { return pointer; }
+};
+
+template struct PrivateMember<&JuceVSTWrapper::processor, WrapperProcessor>;
+
+juce::AudioProcessor& processorOf (JuceVSTWrapper& wrapper)
+{
+    return *(wrapper.*member (WrapperProcessor {}));
+}
+
+// Both plug-ins have at most two channels each way.
+constexpr int maximumChannels = 2;
+// Blocks that need scratch channels run in slices of this length, on the stack.
+constexpr int sliceLength = 512;
+
+template <typename Sample>
+void callWrapper (JuceVSTWrapper& wrapper, Sample** inputs, Sample** outputs, juce::int32 numSamples)
+{
+    if constexpr (std::is_same_v<Sample, float>)
+        wrapper.processReplacing (inputs, outputs, numSamples);
+    else
+        wrapper.processDoubleReplacing (inputs, outputs, numSamples);
+}
+
+// Any block length, any channel pointers. Distinct, non-null channels (separate or in place) go
+// straight to the wrapper, which then never needs scratch of its own. Otherwise each output that
+// is null, repeats an earlier output or is another channel's input is written into scratch and
+// copied out after each slice (a repeated output ends with the later channel's samples), and a
+// null input reads silence.
+template <typename Sample>
+void processGuarded (Vst2::AEffect* effect, Sample** inputs, Sample** outputs, Vst2::VstInt32 numSamples)
+{
+    auto& wrapper = *static_cast<JuceVSTWrapper*> (effect->object);
+    const auto& processor = processorOf (wrapper);
+    const int numIn = processor.getTotalNumInputChannels(), numOut = processor.getTotalNumOutputChannels();
+
+    if (numSamples <= 0 || outputs == nullptr)
+        return;
+
+    if (numIn > maximumChannels || numOut > maximumChannels)
+    {
+        callWrapper (wrapper, inputs, outputs, numSamples);
+        return;
+    }
+
+    bool inputMissing = false;
+    for (int j = 0; j < numIn; ++j)
+        inputMissing = inputMissing || inputs == nullptr || inputs[j] == nullptr;
+
+    bool needsScratch[maximumChannels] = {};
+    bool direct = ! inputMissing;
+    for (int i = 0; i < numOut; ++i)
+    {
+        needsScratch[i] = outputs[i] == nullptr;
+        for (int j = 0; j < i; ++j)
+            needsScratch[i] = needsScratch[i] || outputs[j] == outputs[i];
+        for (int j = 0; j < numIn && inputs != nullptr; ++j)
+            needsScratch[i] = needsScratch[i] || (j != i && inputs[j] == outputs[i]);
+        direct = direct && ! needsScratch[i];
+    }
+
+    if (direct)
+    {
+        callWrapper (wrapper, inputs, outputs, numSamples);
+        return;
+    }
+
+    Sample scratch[maximumChannels][sliceLength];
+    Sample silence[sliceLength] = {};
+
+    for (int start = 0; start < numSamples; start += sliceLength)
+    {
+        const int n = std::min (sliceLength, numSamples - start);
+        Sample* in[maximumChannels] = {};
+        Sample* out[maximumChannels] = {};
+
+        for (int j = 0; j < numIn; ++j)
+            in[j] = inputs != nullptr && inputs[j] != nullptr ? inputs[j] + start : silence;
+        for (int i = 0; i < numOut; ++i)
+            out[i] = needsScratch[i] ? scratch[i] : outputs[i] + start;
+
+        callWrapper (wrapper, in, out, n);
+
+        for (int i = 0; i < numOut; ++i)
+            if (needsScratch[i] && outputs[i] != nullptr)
+                std::copy (scratch[i], scratch[i] + n, outputs[i] + start);
+    }
+}
+
+void install (juce::AudioProcessor& processor)
+{
+    if (auto* wrapper = dynamic_cast<JuceVSTWrapper*> (processor.getPlayHead()))
+    {
+        auto* effect = wrapper->getAEffect();
+        effect->processReplacing = (Vst2::AEffectProcessProc) processGuarded<float>;
+        effect->processDoubleReplacing = (Vst2::AEffectProcessDoubleProc) processGuarded<double>;
+    }
+}
+
+const bool installerRegistered = (vst2_block_guard::installer = install, true);
+} // namespace
+
+#endif
