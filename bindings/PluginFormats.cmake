@@ -56,11 +56,16 @@ function(vk_add_plugin target)
     get_target_property(formats ${target} JUCE_ACTIVE_PLUGIN_TARGETS)
     foreach(format_target IN LISTS formats)
         # JUCE's wrapper sources trip this GCC 12 warning inside JUCE's own headers.
-        target_compile_options(${format_target} PRIVATE -Wno-dangling-pointer)
+        target_compile_options(${format_target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-dangling-pointer>)
         # Export only the format's entry points (they live in the wrapper's own sources): nothing
         # from the static libraries, such as the LV2 host library the shared code carries, may
         # clash with a host's symbols.
         target_link_options(${format_target} PRIVATE -Wl,--exclude-libs,ALL -Wl,--gc-sections)
+        # clang links its sanitizer runtimes into executables only: a sanitized plug-in takes them
+        # from the (sanitized) host that loads it, so JUCE's --no-undefined cannot hold there.
+        if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND CMAKE_CXX_FLAGS MATCHES "-fsanitize")
+            target_link_options(${format_target} PRIVATE -Wl,-z,undefs)
+        endif()
         if(format_target MATCHES "_Standalone$")
             install(TARGETS ${format_target} RUNTIME DESTINATION "${VK_APP_INSTALL_DIR}")
         elseif(format_target MATCHES "_VST$")

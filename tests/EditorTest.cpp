@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 using test_support::CountingListener;
 
@@ -388,5 +389,44 @@ TEST (Editors, OpenAndCloseManyTimesAndOutliveNothing)
             EXPECT_TRUE (snapshot.isValid());
         }
         // Editors gone first, then their processors, as hosts do.
+    }
+}
+
+// Hosts and states can store NaN or infinities in any parameter, the colour included: the editors
+// keep every control within its range (a NaN leaves a control where it was), keep a palette, and
+// draw.
+TEST (Editors, HostileParameterValuesStayWithinTheControls)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    std::unique_ptr<FrameAudioProcessor> processors[] = { std::make_unique<VarimoAudioProcessor>(), std::make_unique<QuelvoxAudioProcessor>() };
+
+    for (auto& p : processors)
+        for (float value : { nan, inf, -inf, 1.0e30f, -1.0e30f })
+        {
+            SCOPED_TRACE (testing::Message() << p->getName() << " " << value);
+            std::unique_ptr<juce::AudioProcessorEditor> editor (p->createEditor());
+            auto* timer = dynamic_cast<juce::Timer*> (editor.get());
+            timer->timerCallback();
+            for (int i = 0; i < p->getNumParameters(); ++i)
+                p->setParameter (i, value);
+            timer->timerCallback();
+            timer->timerCallback();
+            editor->createComponentSnapshot (editor->getLocalBounds());
+
+            for (auto* child : editor->getChildren())
+            {
+                if (auto* s = dynamic_cast<juce::Slider*> (child))
+                {
+                    EXPECT_TRUE (s->getValue() >= s->getMinimum() && s->getValue() <= s->getMaximum()) << s->getName();
+                }
+            }
+            for (int id = vk01LAF::darkColourId; id <= vk01LAF::accentColourId; ++id)
+                EXPECT_TRUE (editor->isColourSpecified (id));
+        }
+
+    for (float x : { nan, inf, -inf })
+    {
+        const auto palette = editor_panel::paletteFor (x);
+        EXPECT_EQ (palette.mid, editor_panel::paletteFor (x == x ? (x > 0 ? 2.0f : -1.0f) : 0.0f).mid);
     }
 }

@@ -126,20 +126,20 @@ void QuelvoxAudioProcessorEditor::timerCallback()
     {
         float v;
         if (changed (parameterOf (knob), v))
-            knob->setValue (v, juce::dontSendNotification);
+            editor_panel::showValue (*knob, v);
     }
 
     float colour;
     if (changed (quelvox::color, colour))
     {
-        colourSlider->setValue (colour, juce::dontSendNotification);
+        editor_panel::showValue (*colourSlider, colour);
         editor_panel::updatePalette (*this, lookAndFeel, colour);
     }
 
     // The level knobs and toggles every tick: the meters move even when nothing else does.
-    inLevelSlider->setValue (plugin.getParameterScaled (quelvox::inGain), juce::dontSendNotification);
+    editor_panel::showValue (*inLevelSlider, plugin.getParameterScaled (quelvox::inGain));
     inLevelSlider->repaint();
-    outLevelSlider->setValue (plugin.getParameterScaled (quelvox::makeupGain), juce::dontSendNotification);
+    editor_panel::showValue (*outLevelSlider, plugin.getParameterScaled (quelvox::makeupGain));
     outLevelSlider->repaint();
 
     editor_panel::showToggle (*rmsButton, plugin.getParameterScaled (quelvox::rmsOrPeak) >= 0.5f, "rms detect", "peak detect");

@@ -63,17 +63,17 @@ void VarimoAudioProcessorEditor::timerCallback()
 {
     editor_panel::passMeterLevels (lookAndFeel, plugin);
 
-    midGainSlider->setValue (plugin.getParameterScaled (varimo::midGain), juce::dontSendNotification);
-    sideGainSlider->setValue (plugin.getParameterScaled (varimo::sideGain), juce::dontSendNotification);
+    editor_panel::showValue (*midGainSlider, plugin.getParameterScaled (varimo::midGain));
+    editor_panel::showValue (*sideGainSlider, plugin.getParameterScaled (varimo::sideGain));
 
     const float colour = plugin.getParameterScaled (varimo::color);
-    colourSlider->setValue (colour, juce::dontSendNotification);
+    editor_panel::showValue (*colourSlider, colour);
     editor_panel::updatePalette (*this, lookAndFeel, colour);
 
     // The level knobs repaint every tick: the meters inside them move even when the gains do not.
-    inLevelSlider->setValue (plugin.getParameterScaled (varimo::inGain), juce::dontSendNotification);
+    editor_panel::showValue (*inLevelSlider, plugin.getParameterScaled (varimo::inGain));
     inLevelSlider->repaint();
-    outLevelSlider->setValue (plugin.getParameterScaled (varimo::outGain), juce::dontSendNotification);
+    editor_panel::showValue (*outLevelSlider, plugin.getParameterScaled (varimo::outGain));
     outLevelSlider->repaint();
 
     editor_panel::showToggle (*directionButton, plugin.getParameterScaled (varimo::direction) >= 0.5f, "MS > LR", "LR > MS");

@@ -1,6 +1,7 @@
 #include "EditorPanel.h"
 
 #include "Fonts.h"
+#include "processor/ParameterReading.h"
 
 namespace editor_panel
 {
@@ -18,6 +19,7 @@ float wrapHue (float h)
 
 Palette paletteFor (float x)
 {
+    x = x == x ? parameter_reading::limited (x) : 0.0f;
     const float half = x * 0.5f;
     const float t = x * 3.0f;
     return { juce::Colour (x, half, 0.5f, 1.0f),
@@ -33,6 +35,8 @@ void setPaletteColour (juce::Component& editor, vk01LAF& lookAndFeel, int colour
 
 void updatePalette (juce::Component& editor, vk01LAF& lookAndFeel, float x)
 {
+    if (x != x)
+        return;
     const auto palette = paletteFor (x);
     setPaletteColour (editor, lookAndFeel, vk01LAF::midColourId, palette.mid);
     setPaletteColour (editor, lookAndFeel, vk01LAF::lightColourId, palette.light);
@@ -99,6 +103,12 @@ void passMeterLevels (vk01LAF& lookAndFeel, const MeterLevels& levels)
                              levels.inLevel2.load (std::memory_order_relaxed),
                              levels.outLevel1.load (std::memory_order_relaxed),
                              levels.outLevel2.load (std::memory_order_relaxed));
+}
+
+void showValue (juce::Slider& slider, float value)
+{
+    if (value == value)
+        slider.setValue (value, juce::dontSendNotification);
 }
 
 void showToggle (juce::ToggleButton& button, bool on, const char* onName, const char* offName)

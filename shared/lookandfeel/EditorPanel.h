@@ -15,12 +15,17 @@ struct Palette
 };
 
 // The three colours for a colour value x (0..1): a grey, white and black at 0, shifting in hue by
-// thirds as x grows. Single precision throughout.
+// thirds as x grows. Single precision throughout. A stored value no knob gives is read as the
+// engines read it (limited to -1..2; NaN reads 0 here).
 Palette paletteFor (float x);
 
 // Sets mid, light and dark for x on the editor (read by its own paint) and on its look-and-feel
-// (read when the controls draw), then repaints the editor.
+// (read when the controls draw), then repaints the editor. A NaN leaves the palette as it is.
 void updatePalette (juce::Component& editor, vk01LAF& lookAndFeel, float x);
+
+// Loads a display value into a control without notifying anyone. A NaN (which a host can store)
+// leaves the control where it is; anything else the slider limits to its own range.
+void showValue (juce::Slider& slider, float value);
 
 // Sets one palette colour in both places.
 void setPaletteColour (juce::Component& editor, vk01LAF& lookAndFeel, int colourId, juce::Colour colour);

@@ -15,7 +15,13 @@ const juce::Colour haloColour (0x80ffffff);
 
 void disc (juce::Graphics& g, float x, float y, float d) { g.fillEllipse (x, y, d, d); }
 
-juce::String integerText (const juce::Slider& slider) { return juce::String ((int) slider.getValue()); }
+// The value in whole units, truncated; a slider never holds a value an int cannot take, but keep
+// the conversion defined whatever it holds.
+juce::String integerText (const juce::Slider& slider)
+{
+    const double v = slider.getValue();
+    return juce::String (std::abs (v) < 2147483647.0 ? (int) v : 0);
+}
 } // namespace
 
 vk01LAF::vk01LAF() : pi (4.0f * std::atan (1.0f)) {}

@@ -1,0 +1,222 @@
+#include "FuzzChecks.h"
+
+#include "HostileStates.h"
+
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace fuzz_checks
+{
+namespace
+{
+// Reads the fuzzer's bytes front to back; past the end everything reads 0.
+class ByteReader
+{
+public:
+    ByteReader (const std::uint8_t* d, std::size_t n) : data (d), size (n) {}
+
+    bool empty() const noexcept { return position >= size; }
+    std::uint8_t byte() noexcept { return position < size ? data[position++] : 0; }
+    int u16() noexcept { return byte() | (byte() << 8); }
+
+    float float32() noexcept
+    {
+        std::uint32_t bits = 0;
+        for (int i = 0; i < 4; ++i)
+            bits |= (std::uint32_t) byte() << (8 * i);
+        float f;
+        std::memcpy (&f, &bits, sizeof f);
+        return f;
+    }
+
+private:
+    const std::uint8_t* data;
+    std::size_t size, position = 0;
+};
+
+const float specialValues[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                                -std::numeric_limits<float>::infinity(), 0.0f, -0.0f, 0.5f, 1.0f, -1.0f, 2.0f,
+                                FLT_MAX, -FLT_MAX, FLT_MIN, 1.0e-45f, 1.0e30f, 0.49999997f, 0.50000006f };
+
+const double sampleRates[] = { 48000.0, 44100.0, 8000.0, 384000.0, 0.0, -48000.0, 1.0,
+                               std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(), 1.0e12 };
+
+std::string firstNonFinite (const juce::AudioBuffer<float>& buffer, int channels, int n)
+{
+    for (int ch = 0; ch < channels; ++ch)
+        for (int k = 0; k < n; ++k)
+            if (! std::isfinite (buffer.getSample (ch, k)))
+                return "non-finite output at channel " + std::to_string (ch) + " sample " + std::to_string (k)
+                     + " of a " + std::to_string (n) + "-sample block";
+    return {};
+}
+
+juce::MemoryBlock stateOf (juce::AudioProcessor& p)
+{
+    juce::MemoryBlock block;
+    p.getStateInformation (block);
+    return block;
+}
+} // namespace
+
+const test_support::PluginUnderTest& pluginNamed (const std::string& shortName)
+{
+    for (const auto& plugin : test_support::plugins())
+        if (shortName == plugin.name + 2)
+            return plugin;
+    std::abort();
+}
+
+std::string restoreState (const test_support::PluginUnderTest& plugin, const std::uint8_t* data, std::size_t size)
+{
+    auto p = plugin.create();
+    p->setStateInformation (data, (int) std::min<std::size_t> (size, (std::size_t) std::numeric_limits<int>::max()));
+
+    const auto first = stateOf (*p);
+    p->setStateInformation (first.getData(), (int) first.getSize());
+    const auto second = stateOf (*p);
+    if (first != second)
+        return "restoring a saved state and saving again changed it:\n" + first.toString().toStdString()
+             + "\n" + second.toString().toStdString();
+
+    juce::MidiBuffer midi;
+    for (int channels : plugin.layouts)
+    {
+        p->setPlayConfigDetails (channels, channels, 48000.0, 64);
+        juce::AudioBuffer<float> buffer (channels, 64);
+        juce::Random random (1);
+        for (int ch = 0; ch < channels; ++ch)
+            for (int k = 0; k < 64; ++k)
+                buffer.setSample (ch, k, random.nextFloat() * 2.0f - 1.0f);
+        p->processBlock (buffer, midi);
+        if (auto problem = firstNonFinite (buffer, channels, 64); ! problem.empty())
+            return problem;
+    }
+    return {};
+}
+
+std::string automate (const test_support::PluginUnderTest& plugin, const std::uint8_t* data, std::size_t size)
+{
+    constexpr int maximumBlock = 4096;
+    ByteReader in (data, size);
+
+    int channels = plugin.layouts.back();
+    double rate = 48000.0;
+    auto p = plugin.createWith (channels, rate, 512);
+    const int numParameters = p->getNumParameters();
+    juce::AudioBuffer<float> buffer (2, maximumBlock);
+    juce::MidiBuffer midi;
+    juce::MemoryBlock savedEarlier = stateOf (*p);
+
+    for (int op = 0; op < 512 && ! in.empty(); ++op)
+    {
+        switch (in.byte() % 9)
+        {
+            case 0: p->setParameter (in.byte() % (numParameters + 1), in.float32()); break;
+            case 1: p->setParameter (in.byte() % numParameters, specialValues[in.byte() % std::size (specialValues)]); break;
+            case 2: p->setParameterScaled (in.byte() % (numParameters + 1), in.float32()); break;
+
+            case 3:
+            case 4:
+            {
+                // A block of finite audio up to +12 dBFS: noise at a chosen level, or the input's
+                // own bytes as samples.
+                const int n = in.u16() % (maximumBlock + 1);
+                buffer.setSize (channels, n, false, false, true);
+                const auto source = in.byte();
+                const float levels[] = { 0.0f, 1.0e-30f, 1.0e-3f, 1.0f, 4.0f };
+                juce::Random random (source);
+                for (int ch = 0; ch < channels; ++ch)
+                    for (int k = 0; k < n; ++k)
+                        buffer.setSample (ch, k, (source & 1) != 0 ? (float) (std::int16_t) in.u16() / 8192.0f
+                                                                   : levels[source % 5] * (random.nextFloat() * 2.0f - 1.0f));
+                p->processBlock (buffer, midi);
+                if (auto problem = firstNonFinite (buffer, channels, n); ! problem.empty())
+                    return problem;
+                break;
+            }
+
+            case 5:
+            {
+                // A burst of NaN and infinities among the samples: anything may come out of it.
+                const int n = in.u16() % (maximumBlock + 1);
+                buffer.setSize (channels, n, false, false, true);
+                const auto pattern = in.byte();
+                for (int ch = 0; ch < channels; ++ch)
+                    for (int k = 0; k < n; ++k)
+                        buffer.setSample (ch, k, (k + pattern) % 7 < 3 ? specialValues[(k + pattern) % 3] : 0.25f);
+                p->processBlock (buffer, midi);
+                break;
+            }
+
+            case 6:
+                rate = sampleRates[in.byte() % std::size (sampleRates)];
+                p->setRateAndBufferSizeDetails (rate, 512);
+                break;
+
+            case 7:
+                channels = plugin.layouts[(size_t) (in.byte() % plugin.layouts.size())];
+                p->setPlayConfigDetails (channels, channels, rate, 512);
+                break;
+
+            case 8:
+            {
+                // Save and restore, now or an earlier state: the session reloads mid-stream.
+                const auto now = stateOf (*p);
+                const auto& state = in.byte() % 2 == 0 ? now : savedEarlier;
+                p->setStateInformation (state.getData(), (int) state.getSize());
+                savedEarlier = now;
+                break;
+            }
+        }
+    }
+    return {};
+}
+
+std::vector<std::vector<std::uint8_t>> stateSeeds (const test_support::PluginUnderTest& plugin)
+{
+    std::vector<std::vector<std::uint8_t>> seeds;
+    const auto add = [&seeds] (const juce::MemoryBlock& b)
+    {
+        const auto* bytes = static_cast<const std::uint8_t*> (b.getData());
+        seeds.emplace_back (bytes, bytes + b.getSize());
+    };
+
+    auto p = plugin.create();
+    add (stateOf (*p));
+
+    juce::Random random (7);
+    for (int variant = 0; variant < 8; ++variant)
+    {
+        auto q = plugin.create();
+        for (int i = 0; i < q->getNumParameters(); ++i)
+            q->setParameter (i, variant < 6 ? random.nextFloat() : specialValues[(size_t) (variant + i) % std::size (specialValues)]);
+        juce::XmlElement element (juce::String (plugin.name + 2));
+        q->saveStateToXML (element);
+        element.setAttribute ("presetName", variant % 2 == 0 ? juce::String ("Drums & \"Bass\" <bus 2>")
+                                                             : juce::String::fromUTF8 ("Gesang \xc3\xa9t\xc3\xa9 \xe2\x82\xac"));
+        q->loadStateFromXML (&element);
+        add (stateOf (*q));
+    }
+
+    // The hostile blobs, where they fit the fuzzers' input length.
+    for (const auto& hostile : hostile_states::all (plugin.name + 2, p->getParameterName (0).toStdString()))
+        if (hostile.blob.getSize() <= 70000)
+            add (hostile.blob);
+    return seeds;
+}
+
+std::vector<std::vector<std::uint8_t>> automationSeeds()
+{
+    return {
+        // Process; automate a gain through NaN and infinity; process.
+        { 3, 0, 2, 3, 1, 4, 0, 3, 0, 2, 3, 1, 4, 1, 3, 0, 2, 3 },
+        // Every parameter to a special value, a burst, a rate change, a state round trip.
+        { 1, 0, 1, 1, 1, 2, 1, 2, 3, 1, 3, 4, 1, 4, 5, 5, 0, 1, 9, 6, 4, 3, 0, 1, 3, 8, 0, 3, 0, 1, 3 },
+        // Layout changes between blocks of changing length.
+        { 7, 0, 3, 200, 0, 1, 7, 1, 3, 7, 0, 3, 8, 1, 0, 16, 3, 0, 16, 3 },
+    };
+}
+}

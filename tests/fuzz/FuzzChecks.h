@@ -1,0 +1,33 @@
+#pragma once
+
+// What the fuzz targets check, as plain functions: the libFuzzer programs call them on every input
+// they make up, and the test suite calls them on the seed inputs and on every reproducer kept in
+// tests/fuzz/reproducers. Each returns an empty string when the plug-in behaved, otherwise what
+// went wrong (a crash or a sanitizer report ends the run before that).
+#include "Plugins.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace fuzz_checks
+{
+// The bytes as a state blob: restoring returns; restore, save, restore, save gives the same bytes
+// twice; a block of audio afterwards is finite in every layout.
+std::string restoreState (const test_support::PluginUnderTest&, const std::uint8_t* data, std::size_t size);
+
+// The bytes as a host's session: a sequence of parameter writes (any float, any index, through
+// the host's and the editor's setters), blocks of any length, bursts of NaN and infinities,
+// sample-rate and layout changes and state round trips. Every block whose input is finite comes
+// out finite.
+std::string automate (const test_support::PluginUnderTest&, const std::uint8_t* data, std::size_t size);
+
+// Inputs to start from: real states at several settings and the hostile blobs for restoreState,
+// a few short sessions for automate.
+std::vector<std::vector<std::uint8_t>> stateSeeds (const test_support::PluginUnderTest&);
+std::vector<std::vector<std::uint8_t>> automationSeeds();
+
+// The plug-in a target's name ends with.
+const test_support::PluginUnderTest& pluginNamed (const std::string& shortName);
+}
