@@ -14,7 +14,7 @@ TEST (AuLayer, GlobalParametersAreDescribedInDisplayUnits)
     VarimoAudioProcessor varimo;
     QuelvoxAudioProcessor quelvox;
 
-    struct Case { FrameAudioProcessor* processor; int index; const char* name; float min, max, def; };
+    struct Case { PluginProcessor* processor; int index; const char* name; float min, max, def; };
     const Case cases[] = {
         { &varimo, 0, "midgain", -12.0f, 12.0f, 0.0f },
         { &varimo, 4, "ingain", -20.0f, 20.0f, 0.0f },

@@ -61,7 +61,7 @@ void expectLayout (juce::Component& editor, const std::vector<Expected>& sliders
     }
 }
 
-std::vector<float> parametersOf (FrameAudioProcessor& p)
+std::vector<float> parametersOf (PluginProcessor& p)
 {
     std::vector<float> values;
     for (int i = 0; i < p.getNumParameters(); ++i)
@@ -398,7 +398,7 @@ TEST (Editors, OpenAndCloseManyTimesAndOutliveNothing)
 TEST (Editors, HostileParameterValuesStayWithinTheControls)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
-    std::unique_ptr<FrameAudioProcessor> processors[] = { std::make_unique<VarimoAudioProcessor>(), std::make_unique<QuelvoxAudioProcessor>() };
+    std::unique_ptr<PluginProcessor> processors[] = { std::make_unique<VarimoAudioProcessor>(), std::make_unique<QuelvoxAudioProcessor>() };
 
     for (auto& p : processors)
         for (float value : { nan, inf, -inf, 1.0e30f, -1.0e30f })

@@ -19,7 +19,7 @@ constexpr int blockSize = 256;
 struct PluginUnderTest
 {
     juce::String name;
-    std::function<std::unique_ptr<FrameAudioProcessor>()> create;
+    std::function<std::unique_ptr<PluginProcessor>()> create;
     // Parameter settings applied to both sides before each stretch of audio.
     std::vector<std::vector<float>> settings;
 };

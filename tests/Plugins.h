@@ -14,10 +14,10 @@ namespace test_support
 struct PluginUnderTest
 {
     const char* name;
-    std::function<std::unique_ptr<FrameAudioProcessor>()> create;
+    std::function<std::unique_ptr<PluginProcessor>()> create;
     std::vector<int> layouts;   // channel counts, in = out
 
-    std::unique_ptr<FrameAudioProcessor> createWith (int channels, double rate = 48000.0, int block = 256) const
+    std::unique_ptr<PluginProcessor> createWith (int channels, double rate = 48000.0, int block = 256) const
     {
         auto p = create();
         p->setPlayConfigDetails (channels, channels, rate, block);
@@ -28,8 +28,8 @@ struct PluginUnderTest
 inline const std::vector<PluginUnderTest>& plugins()
 {
     static const std::vector<PluginUnderTest> all {
-        { "++varimo", [] { return std::unique_ptr<FrameAudioProcessor> (new VarimoAudioProcessor()); }, { 2 } },
-        { "++quelvox", [] { return std::unique_ptr<FrameAudioProcessor> (new QuelvoxAudioProcessor()); }, { 1, 2 } },
+        { "++varimo", [] { return std::unique_ptr<PluginProcessor> (new VarimoAudioProcessor()); }, { 2 } },
+        { "++quelvox", [] { return std::unique_ptr<PluginProcessor> (new QuelvoxAudioProcessor()); }, { 1, 2 } },
     };
     return all;
 }

@@ -56,17 +56,17 @@ TEST_F (Dynamics, EnvelopeRisesByTheAttackFactorAndFallsByTheReleaseFactor)
 
     // Silence to full scale, one sample at a time: the envelope grows by the attack factor per
     // sample until it reaches the level.
-    float envelope = engine().getReleaseEnv1();
+    float envelope = engine().channel (0).releaseEnv;
     int steps = 0;
     while (envelope * attack < 1.0f)
     {
         runMono (1.0f);
         envelope *= attack;
-        ASSERT_EQ (engine().getReleaseEnv1(), envelope) << steps;
+        ASSERT_EQ (engine().channel (0).releaseEnv, envelope) << steps;
         ++steps;
     }
     runMono (1.0f);
-    EXPECT_EQ (engine().getReleaseEnv1(), 1.0f);
+    EXPECT_EQ (engine().channel (0).releaseEnv, 1.0f);
     EXPECT_GT (steps, 5);
 
     // Full scale to 0.01: it falls by the release factor per sample.
@@ -75,7 +75,7 @@ TEST_F (Dynamics, EnvelopeRisesByTheAttackFactorAndFallsByTheReleaseFactor)
     {
         runMono (0.01f);
         envelope *= release;
-        ASSERT_EQ (engine().getReleaseEnv1(), envelope) << k;
+        ASSERT_EQ (engine().channel (0).releaseEnv, envelope) << k;
     }
 }
 
@@ -86,7 +86,7 @@ TEST_F (Dynamics, FullScaleEnvelopeUsesTheLastEntryUnsmoothed)
     runConstant (1, 64, 1.0f);
 
     const float last = engine().gainTableEntry (8191);
-    EXPECT_EQ (engine().getGain1(), last);
+    EXPECT_EQ (engine().channel (0).gain, last);
     EXPECT_EQ (runMono (1.0f), 1.0f * last * makeup());
 
     // Just below full scale the interpolated value is averaged with the previous gain.
@@ -95,7 +95,7 @@ TEST_F (Dynamics, FullScaleEnvelopeUsesTheLastEntryUnsmoothed)
     const int i = (int) y;
     const float interpolated = (engine().gainTableEntry (i + 1) - engine().gainTableEntry (i)) * (y - (float) i) + engine().gainTableEntry (i);
     runMono (0.5f);
-    EXPECT_EQ (engine().getGain1(), (interpolated + last) * 0.5f);
+    EXPECT_EQ (engine().channel (0).gain, (interpolated + last) * 0.5f);
 }
 
 TEST_F (Dynamics, RmsDetectorReadsTheSquareRootTable)
@@ -181,12 +181,12 @@ TEST_F (Dynamics, LinkedChannelsShareTheLouderChannelsGain)
         EXPECT_LT (leftGain, 0.8f);
         if (linked)
         {
-            EXPECT_EQ (e.getGain1(), e.getGain2());
+            EXPECT_EQ (e.channel (0).gain, e.channel (1).gain);
             EXPECT_NEAR (rightGain, leftGain, 1.0e-5f);
         }
         else
         {
-            EXPECT_EQ (e.getGain2(), 1.0f);
+            EXPECT_EQ (e.channel (1).gain, 1.0f);
             EXPECT_NEAR (rightGain, 1.0f, 1.0e-5f);
         }
     }
@@ -233,7 +233,7 @@ TEST (QuelvoxEngineLayouts, ThreeOrMoreChannelsPassUntouched)
         for (int k = 0; k < 32; ++k)
             buffer.setSample (ch, k, 0.25f * (float) (ch + 1));
 
-    engine.process (buffer, 3, 3, parameters, rate, meters);
+    engine.process (buffer.getArrayOfWritePointers(), 3, 32, parameters, rate, meters);
 
     for (int ch = 0; ch < 3; ++ch)
         for (int k = 0; k < 32; ++k)
@@ -282,8 +282,8 @@ TEST (QuelvoxRobustness, NonFiniteBurstLeavesNoTrace)
                 }
 
                 const auto& e = p.getEngine();
-                for (float value : { e.getGain1(), e.getGain2(), e.getAttackEnv1(), e.getReleaseEnv1(),
-                                     e.getAttackEnv2(), e.getReleaseEnv2(), e.getRmsSum() })
+                for (float value : { e.channel (0).gain, e.channel (1).gain, e.channel (0).attackEnv, e.channel (0).releaseEnv,
+                                     e.channel (1).attackEnv, e.channel (1).releaseEnv, e.getRmsSum() })
                     EXPECT_TRUE (std::isfinite (value));
             }
 }
@@ -313,8 +313,8 @@ TEST (QuelvoxRobustness, OutOfRangeParametersKeepTheEngineInBounds)
             ASSERT_TRUE (std::isfinite (signal.left[(size_t) k]) && std::isfinite (signal.right[(size_t) k])) << k;
 
         const auto& e = p.getEngine();
-        EXPECT_LE (e.getReleaseEnv1(), 1.0f);
-        EXPECT_LE (e.getReleaseEnv2(), 1.0f);
+        EXPECT_LE (e.channel (0).releaseEnv, 1.0f);
+        EXPECT_LE (e.channel (1).releaseEnv, 1.0f);
         EXPECT_LE (e.getReleaseCoef(), 1.0f);
         EXPECT_GE (e.getAttackCoef(), 1.0f);
     }

@@ -21,7 +21,7 @@ struct Spec
     int channels;
     std::vector<std::pair<int, float>> settings;
     std::vector<int> blockLengths;
-    std::function<void (FrameAudioProcessor&, int block, juce::Random&)> automate;
+    std::function<void (PluginProcessor&, int block, juce::Random&)> automate;
     std::function<float (int channel, int frame, juce::Random&)> input;
 };
 
@@ -54,7 +54,7 @@ std::vector<Spec> specs()
           { { varimo::direction, 1.0f }, { varimo::midGain, 0.25f }, { varimo::sideGain, 0.625f },
             { varimo::inGain, 0.6f }, { varimo::outGain, 0.45f } }, { 64 }, nullptr, noise },
         { "varimo-automation", varimoPlugin, 2, {}, { 37, 64, 200, 1, 0, 511 },
-          [] (FrameAudioProcessor& p, int, juce::Random& r)
+          [] (PluginProcessor& p, int, juce::Random& r)
           {
               p.setParameter (varimo::inGain, r.nextFloat());
               p.setParameter (varimo::outGain, r.nextFloat() * 1.2f - 0.1f);
@@ -63,7 +63,7 @@ std::vector<Spec> specs()
                   p.setParameter (varimo::direction, r.nextBool() ? 1.0f : 0.0f);
           }, noise },
         { "varimo-hostile-values", varimoPlugin, 2, { { varimo::inGain, 1.3f }, { varimo::midGain, -0.2f } }, { 256 },
-          [] (FrameAudioProcessor& p, int block, juce::Random&)
+          [] (PluginProcessor& p, int block, juce::Random&)
           {
               const float values[] = { nan, inf, 0.75f, -inf, 0.5f, 1.0e30f, 0.25f, nan };
               p.setParameter (block % 2 == 0 ? varimo::outGain : varimo::sideGain, values[block % 8]);
@@ -79,7 +79,7 @@ std::vector<Spec> specs()
           { { quelvox::ratio, 0.95f }, { quelvox::threshold, 0.5f }, { quelvox::softKnee, 1.0f },
             { quelvox::stereoLinked, 0.0f }, { quelvox::makeupGain, 0.0f } }, { 64 }, nullptr, steps },
         { "quelvox-curve-automation", quelvoxPlugin, 2, {}, { 32 },
-          [] (FrameAudioProcessor& p, int, juce::Random& r)
+          [] (PluginProcessor& p, int, juce::Random& r)
           {
               p.setParameter (quelvox::threshold, r.nextFloat());
               p.setParameter (quelvox::ratio, r.nextFloat());
@@ -88,7 +88,7 @@ std::vector<Spec> specs()
               p.setParameter (quelvox::inGain, r.nextFloat());
           }, bursts },
         { "quelvox-detector-automation", quelvoxPlugin, 2, { { quelvox::rmsOrPeak, 1.0f } }, { 100, 0, 1, 257, 64 },
-          [] (FrameAudioProcessor& p, int, juce::Random& r)
+          [] (PluginProcessor& p, int, juce::Random& r)
           {
               p.setParameter (quelvox::detect, r.nextFloat());
               p.setParameter (quelvox::rmsOrPeak, r.nextFloat());
@@ -97,12 +97,12 @@ std::vector<Spec> specs()
               p.setParameter (quelvox::release, r.nextFloat());
           }, steps },
         { "quelvox-rate-change", quelvoxPlugin, 2, { { quelvox::attack, 0.3f } }, { 256 },
-          [] (FrameAudioProcessor& p, int block, juce::Random&)
+          [] (PluginProcessor& p, int block, juce::Random&)
           {
               p.setRateAndBufferSizeDetails (block < 8 ? 44100.0 : 96000.0, 256);
           }, bursts },
         { "quelvox-hostile-values", quelvoxPlugin, 2, {}, { 256 },
-          [] (FrameAudioProcessor& p, int block, juce::Random&)
+          [] (PluginProcessor& p, int block, juce::Random&)
           {
               const std::pair<int, float> writes[] = {
                   { quelvox::threshold, nan }, { quelvox::softKnee, inf }, { quelvox::makeupGain, nan },

@@ -180,7 +180,7 @@ TEST (State, RestoringNotifiesNobodyAndValuesOutsideZeroToOneStayUnclamped)
 // is a shape a real state can take.
 TEST (State, HostileBlobsAreIgnoredWholeOrReadAsTheyMean)
 {
-    const std::pair<std::function<std::unique_ptr<FrameAudioProcessor>()>, std::string> plugins[] = {
+    const std::pair<std::function<std::unique_ptr<PluginProcessor>()>, std::string> plugins[] = {
         { [] { return std::make_unique<VarimoAudioProcessor>(); }, "varimo" },
         { [] { return std::make_unique<QuelvoxAudioProcessor>(); }, "quelvox" },
     };

@@ -25,12 +25,12 @@ struct Vst2Case
     const char* name;
     const char* uniqueId;
     int numPrograms;
-    std::function<std::unique_ptr<FrameAudioProcessor>()> create;
+    std::function<std::unique_ptr<PluginProcessor>()> create;
 };
 
 const Vst2Case cases[] = {
-    { VK_VARIMO_VST2, "++varimo", "+2vo", 10, [] { return std::unique_ptr<FrameAudioProcessor> (new VarimoAudioProcessor()); } },
-    { VK_QUELVOX_VST2, "++quelvox", "+2qx", 1, [] { return std::unique_ptr<FrameAudioProcessor> (new QuelvoxAudioProcessor()); } },
+    { VK_VARIMO_VST2, "++varimo", "+2vo", 10, [] { return std::unique_ptr<PluginProcessor> (new VarimoAudioProcessor()); } },
+    { VK_QUELVOX_VST2, "++quelvox", "+2qx", 1, [] { return std::unique_ptr<PluginProcessor> (new QuelvoxAudioProcessor()); } },
 };
 
 vst2::VstInt32 fourCC (const char* code)

@@ -26,7 +26,7 @@ Collection describe (const PluginIdentity& identity, const ProcessorDescription&
     return c;
 }
 
-std::vector<Parameter> describeParameters (FrameAudioProcessor& processor, int maximumNameLength)
+std::vector<Parameter> describeParameters (PluginProcessor& processor, int maximumNameLength)
 {
     std::vector<Parameter> parameters;
     for (int i = 0; i < processor.getNumParameters(); ++i)

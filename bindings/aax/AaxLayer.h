@@ -1,7 +1,7 @@
 #pragma once
 
 #include "../PluginIdentity.h"
-#include "processor/FrameAudioProcessor.h"
+#include "processor/PluginProcessor.h"
 
 #include <vector>
 
@@ -47,7 +47,7 @@ struct Parameter
     float defaultValue;
 };
 
-std::vector<Parameter> describeParameters (FrameAudioProcessor& processor, int maximumNameLength);
+std::vector<Parameter> describeParameters (PluginProcessor& processor, int maximumNameLength);
 
 // The master bypass parameter: the AAX library's default identifier, two steps.
 extern const char* const masterBypassIdentifier;   // "MasterBypassID"

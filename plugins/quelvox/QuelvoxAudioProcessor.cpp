@@ -3,7 +3,7 @@
 #include "QuelvoxAudioProcessorEditor.h"
 
 QuelvoxAudioProcessor::QuelvoxAudioProcessor()
-    : FrameAudioProcessor (quelvox::description)
+    : PluginProcessor (quelvox::description)
 {
     // The store starts at 0 with "ingain" at 0 dB; the engine's ramp positions match, except that
     // "makeupgain" glides from 0 dB to its default over the first block.
@@ -27,6 +27,10 @@ juce::AudioProcessorEditor* QuelvoxAudioProcessor::createEditor()
 void QuelvoxAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     juce::ScopedNoDenormals noDenormals;
-    engine.process (buffer, getTotalNumInputChannels(), getTotalNumOutputChannels(),
-                    parameters.get(), getSampleRate(), *this);
+    // One or two inputs are processed; any other layout (or a buffer short of channels) passes.
+    const int numInputs = getTotalNumInputChannels();
+    const int channels = numInputs <= buffer.getNumChannels() ? numInputs : 0;
+    engine.process (buffer.getArrayOfWritePointers(), channels, buffer.getNumSamples(), parameters.get(),
+                    getSampleRate(), *this);
+    clearOutputsWithoutInput (buffer);
 }

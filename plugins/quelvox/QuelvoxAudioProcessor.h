@@ -2,12 +2,12 @@
 
 #include "QuelvoxEngine.h"
 #include "QuelvoxParameters.h"
-#include "processor/FrameAudioProcessor.h"
+#include "processor/PluginProcessor.h"
 #include "vst2/Vst2BlockGuard.h"
 
 // ++quelvox: a mono or stereo compressor and downward expander. The parameters and state are the
-// frame's; the signal path is QuelvoxEngine.
-class QuelvoxAudioProcessor : public FrameAudioProcessor,
+// shared processor's; the signal path is QuelvoxEngine.
+class QuelvoxAudioProcessor : public PluginProcessor,
                               public vst2_block_guard::WrapperHook
 {
 public:
@@ -16,7 +16,7 @@ public:
 
     // Audio thread. Processes one or two channels in place; any other layout passes untouched.
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
-    using FrameAudioProcessor::processBlock;
+    using PluginProcessor::processBlock;
 
     juce::AudioProcessorEditor* createEditor() override;
 

@@ -1,11 +1,11 @@
 #include "QuelvoxEngine.h"
 
+#include "processor/GainLaws.h"
 #include "processor/ParameterReading.h"
 
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
-#include <cstring>
 
 using namespace quelvox;
 
@@ -35,17 +35,15 @@ constexpr float maximumLiftDb = 24.0f;
 // A detected level above full scale counts as full scale, and so does one that is not a number.
 inline float clampLevel (float v) noexcept { return v <= 1.0f ? v : 1.0f; }
 
-// -20..+20 dB from the ramp position of "ingain", 0..60 dB from that of "makeupgain".
-inline float inGainFor (float position) noexcept     { return std::pow (10.0f, 2.0f * position - 1.0f); }
-inline float makeupGainFor (float position) noexcept { return std::pow (10.0f, 3.0f * position); }
-
-// The meter rule in its two-test form: NaN samples leave the level alone.
-inline void raisePeak (float& level, float x) noexcept
+// The meter rule in its two-test form: NaN samples leave the level alone. True when it rose.
+inline bool raisePeak (float& level, float x) noexcept
 {
+    const float before = level;
     if (x > level)
         level = x;
     if (level < -x)
         level = -x;
+    return level != before;
 }
 } // namespace
 
@@ -91,8 +89,8 @@ void QuelvoxEngine::CompInit()
     gainTable = new float[gainTableSize];
     levelDbTable = new float[gainTableSize];
 
-    attackEnv1 = attackEnv2 = 1.0f;
-    releaseEnv1 = releaseEnv2 = 0.0f;
+    for (auto& c : channels)
+        c = ChannelState {};
     rmsIndex = 0;
 
     std::fill (rmsBuffer, rmsBuffer + rmsCapacity, 0.0f);
@@ -103,22 +101,17 @@ void QuelvoxEngine::CompInit()
     for (int i = 0; i < gainTableSize; ++i)
         levelDbTable[i] = (float) (20.0 * std::log10 ((double) ((float) (i + 1) / 8192.0f)));
 
-    gain1 = gain2 = 1.0f;
-
     // Unity until the first rebuild, so even an engine nobody initialised is harmless.
     std::fill (gainTable, gainTable + gainTableSize, 1.0f);
 }
 
 void QuelvoxEngine::CompTerm()
 {
-    delete[] rmsBuffer;
-    rmsBuffer = nullptr;
-    delete[] sqrtTable;
-    sqrtTable = nullptr;
-    delete[] gainTable;
-    gainTable = nullptr;
-    delete[] levelDbTable;
-    levelDbTable = nullptr;
+    for (auto* table : { &rmsBuffer, &sqrtTable, &gainTable, &levelDbTable })
+    {
+        delete[] *table;
+        *table = nullptr;
+    }
 }
 
 void QuelvoxEngine::initialiseDerivedValues (const std::atomic<float>* parameters)
@@ -146,7 +139,7 @@ void QuelvoxEngine::CompSetThreshold()
     else
     {
         // The knee spans 12k dB centred on the threshold.
-        kneeTop = (float) std::pow (10.0, (double) (((60.0f * t - 60.0f) + 6.0f * k) * 0.05f));
+        kneeTop = (float) std::pow (10.0, (double) ((thresholdToDb (t) + 6.0f * k) * 0.05f));
         kneeBottom = (float) std::pow (10.0, (20.0 * std::log10 ((double) kneeTop) - 12.0 * (double) k) * 0.05);
     }
 
@@ -157,13 +150,10 @@ void QuelvoxEngine::CompSetThreshold()
 
 void QuelvoxEngine::CompInitGainTable()
 {
-    const float r = lastParameters[ratio];
-    const float t = lastParameters[threshold];
     const float k = lastParameters[softKnee];
-
-    const float R = std::pow (10.0f, 2.20412f * r - 1.60206f);  // slope on the processed side
-    const float T = 60.0f * t - 60.0f;                          // threshold, dB
-    const float w = 12.0f * k;                                  // knee width, dB
+    const float R = ratioToDisplay (lastParameters[ratio]);   // slope on the processed side
+    const float T = thresholdToDb (lastParameters[threshold]);
+    const float w = 12.0f * k;                                 // knee width, dB
 
     for (int i = 0; i < gainTableSize; ++i)
     {
@@ -230,9 +220,8 @@ float QuelvoxEngine::CompRMSDetect (float x)
 //==============================================================================
 void QuelvoxEngine::setAttackCoef (double sampleRate)
 {
-    // The envelope may rise 20 dB in Ta seconds: Ta is 10 us per display unit.
-    const double Ta = 0.00099 * (double) lastParameters[attack] + 0.00001;
-    const double coef = std::pow (10.0, 1.0 / (Ta * sampleRate));
+    // The envelope may rise 20 dB in the attack time.
+    const double coef = std::pow (10.0, 1.0 / (attackSeconds (lastParameters[attack]) * sampleRate));
     // Values outside the knob's range can give a factor that shrinks (or overflows); a factor
     // below 1 would hold the envelope down for good.
     attackCoef = coef >= 1.0 ? (float) std::min (coef, (double) FLT_MAX) : 1.0f;
@@ -240,9 +229,8 @@ void QuelvoxEngine::setAttackCoef (double sampleRate)
 
 void QuelvoxEngine::setReleaseCoef (double sampleRate)
 {
-    // The envelope may fall 20 dB in Tr seconds.
-    const double Tr = 1.9 * (double) lastParameters[release] + 0.1;
-    const double coef = std::pow (0.1, 1.0 / (Tr * sampleRate));
+    // The envelope may fall 20 dB in the release time.
+    const double coef = std::pow (0.1, 1.0 / (releaseSeconds (lastParameters[release]) * sampleRate));
     // A release time at or below zero (a value below the knob's range) gives a factor above 1,
     // which would grow the envelope past full scale and keep it there: hold it at 1 instead.
     releaseCoef = coef <= 1.0 ? (float) coef : 1.0f;
@@ -250,7 +238,7 @@ void QuelvoxEngine::setReleaseCoef (double sampleRate)
 
 void QuelvoxEngine::setRmsWindow()
 {
-    const float samples = std::pow (2.0f, 6.0f * lastParameters[detect] + 6.0f);
+    const float samples = detectToSamples (lastParameters[detect]);
     const int64_t window = samples >= (float) rmsCapacity ? rmsCapacity
                          : (samples >= 1.0f ? (int64_t) samples : 1);
 
@@ -268,26 +256,35 @@ void QuelvoxEngine::setRmsWindow()
 }
 
 //==============================================================================
-float QuelvoxEngine::envelopeRule (float v, float& attackEnv, float& releaseEnv) noexcept
+float QuelvoxEngine::level (float x, bool rms)
 {
-    if (v < releaseEnv)
+    return clampLevel (rms ? CompRMSDetect (x) : std::abs (x));
+}
+
+// Clamps the level v into the band the advanced envelopes allow and updates them; returns the
+// envelope.
+float QuelvoxEngine::envelopeRule (float v, ChannelState& c) noexcept
+{
+    if (v < c.releaseEnv)
     {
-        attackEnv = releaseEnv;
-        return releaseEnv;
+        c.attackEnv = c.releaseEnv;
+        return c.releaseEnv;
     }
 
-    if (v > attackEnv)
+    if (v > c.attackEnv)
     {
-        releaseEnv = attackEnv;
-        return attackEnv;
+        c.releaseEnv = c.attackEnv;
+        return c.attackEnv;
     }
 
     // The level moved no faster than the rates allow: follow it, with a floor on the envelopes
     // so that the factors can lift them again.
-    attackEnv = releaseEnv = (v < 0.00001f ? 0.00001f : v);
+    c.attackEnv = c.releaseEnv = (v < 0.00001f ? 0.00001f : v);
     return v;
 }
 
+// The interpolated table value at e * 8191, averaged with the previous gain; full scale takes the
+// last entry as it is.
 float QuelvoxEngine::gainRule (float e, float previousGain) const noexcept
 {
     // Inside 0..1 by the envelope invariants; the clamp keeps the lookup in the table whatever a
@@ -301,193 +298,178 @@ float QuelvoxEngine::gainRule (float e, float previousGain) const noexcept
     return ((gainTable[i + 1] - gainTable[i]) * (y - (float) i) + gainTable[i] + previousGain) * 0.5f;
 }
 
-//==============================================================================
-void QuelvoxEngine::process (juce::AudioBuffer<float>& buffer, int numInputChannels, int numOutputChannels,
-                             const std::atomic<float>* parameters, double sampleRate, MeterLevels& meters)
+// Linked channels: each channel's envelope ends up in its release envelope (floored as the rule
+// floors it); the louder one drives both gains and lifts the quieter one's release envelope. The
+// attack envelopes stay separate.
+void QuelvoxEngine::linkGains (const float* v, ChannelState& left, ChannelState& right) const noexcept
 {
-    const int n = buffer.getNumSamples();
+    envelopeRule (v[0], left);
+    envelopeRule (v[1], right);
+    float e;
+    if (right.releaseEnv > left.releaseEnv)
+        e = left.releaseEnv = right.releaseEnv;
+    else
+        e = right.releaseEnv = left.releaseEnv;
+    left.gain = right.gain = gainRule (e, left.gain);
+}
 
-    // Takes parameter `index` into lastParameters if it changed, reading it once.
-    const auto update = [&] (int index)
-    {
-        const float now = load (parameters, index);
-        if (! changed (now, lastParameters[index]))
-            return false;
-        lastParameters[index] = now;
-        return true;
-    };
+//==============================================================================
+bool QuelvoxEngine::takeIfChanged (const std::atomic<float>* parameters, int index)
+{
+    const float now = load (parameters, index);
+    if (! changed (now, lastParameters[index]))
+        return false;
+    lastParameters[index] = now;
+    return true;
+}
 
-    // 1-3. The static curve. A block in which ratio and threshold both changed builds it twice.
-    if (update (ratio))
+// Ratio rebuilds the table; threshold and knee move the knee first. A block in which ratio and
+// threshold both changed builds it twice.
+void QuelvoxEngine::updateCurve (const std::atomic<float>* parameters)
+{
+    if (takeIfChanged (parameters, ratio))
         CompInitGainTable();
-    if (update (threshold))
+    if (takeIfChanged (parameters, threshold))
         CompSetThreshold();
-    if (update (softKnee))
+    if (takeIfChanged (parameters, softKnee))
         CompSetThreshold();
+}
 
-    // 4-5. Attack and release factors, per sample at the host's current rate. They follow the
-    // rate too: a host that changes its rate gets the same times in seconds.
-    const bool attackChanged = update (attack);
-    const bool releaseChanged = update (release);
+// Attack and release factors per sample at the host's current rate. They follow the rate too: a
+// host that changes its rate gets the same times in seconds.
+void QuelvoxEngine::updateEnvelopeFactors (const std::atomic<float>* parameters, double sampleRate)
+{
+    const bool attackChanged = takeIfChanged (parameters, attack);
+    const bool releaseChanged = takeIfChanged (parameters, release);
     const bool knownRate = sampleRate > 0.0;
     const bool rateChanged = knownRate && sampleRate != coefSampleRate;
+
     if (knownRate && (attackChanged || rateChanged))
         setAttackCoef (sampleRate);
     if (knownRate && (releaseChanged || rateChanged))
         setReleaseCoef (sampleRate);
     if (rateChanged)
         coefSampleRate = sampleRate;
+}
 
-    // 6. RMS window.
-    if (update (detect))
+void QuelvoxEngine::updateRmsWindow (const std::atomic<float>* parameters)
+{
+    if (takeIfChanged (parameters, detect))
         setRmsWindow();
+}
 
-    // 7. Detector mode and link for the whole block (exactly 0.5 means peak, unlinked).
+void QuelvoxEngine::process (float* const* io, int numChannels, int n, const std::atomic<float>* parameters,
+                             double sampleRate, MeterLevels& meters)
+{
+    updateCurve (parameters);
+    updateEnvelopeFactors (parameters, sampleRate);
+    updateRmsWindow (parameters);
+
+    // Detector mode and link hold for the whole block; exactly 0.5 means peak, unlinked.
     lastParameters[rmsOrPeak] = parameters[rmsOrPeak].load (std::memory_order_relaxed);
     lastParameters[stereoLinked] = parameters[stereoLinked].load (std::memory_order_relaxed);
-    const bool rms = lastParameters[rmsOrPeak] > 0.5f;
-    const bool linked = lastParameters[stereoLinked] > 0.5f;
+    const BlockSettings block { lastParameters[rmsOrPeak] > 0.5f, lastParameters[stereoLinked] > 0.5f };
 
-    // 8. Gain ramps from where the last block ended; an empty block takes no steps.
+    // The gains glide from where the last block ended; an empty block takes no steps.
     const float r = n > 0 ? 1.0f / (float) n : 0.0f;
     const float inTarget = rampTarget (parameters, inGain, lastParameters[inGain]);
     const float makeupTarget = rampTarget (parameters, makeupGain, lastParameters[makeupGain]);
     inGainStep = (inTarget - lastParameters[inGain]) * r;
     makeupGainStep = (makeupTarget - lastParameters[makeupGain]) * r;
 
-    // 9. Mono, stereo, or (any other layout) untouched.
-    if ((numInputChannels == 1 || numInputChannels == 2) && buffer.getNumChannels() >= numInputChannels)
-    {
-        const Ramp inRamp (lastParameters[inGain], inGainStep, inGainFor);
-        const Ramp makeupRamp (lastParameters[makeupGain], makeupGainStep, makeupGainFor);
-        MeterPeaks peaks (meters);
+    // Mono or stereo; any other layout passes untouched, with ramps and meters standing still.
+    if (numChannels != 1 && numChannels != 2)
+        return;
 
-        if (numInputChannels == 1)
-            processOneChannel (buffer.getWritePointer (0), n, rms, inRamp, makeupRamp, peaks);
-        else
-            processTwoChannels (buffer.getWritePointer (0), buffer.getWritePointer (1), n, rms, linked, inRamp, makeupRamp, peaks);
+    const Ramp inRamp (lastParameters[inGain], inGainStep, gain_laws::plusMinus20dB);
+    const Ramp makeupRamp (lastParameters[makeupGain], makeupGainStep, makeupGainLinear);
+    MeterPeaks peaks (meters);
 
-        peaks.storeTo (meters);
+    if (numChannels == 1)
+        processChannels<1> (io, n, block, inRamp, makeupRamp, peaks);
+    else
+        processChannels<2> (io, n, block, inRamp, makeupRamp, peaks);
 
-        // End of block: the ramps land on their targets (read again now), whatever float drift
-        // their steps gathered, and the meters decay.
-        lastParameters[inGain] = rampTarget (parameters, inGain, inTarget);
-        lastParameters[makeupGain] = rampTarget (parameters, makeupGain, makeupTarget);
-        meters.decayMeters();
-    }
+    peaks.storeTo (meters);
 
-    // Outputs without a matching input are silent.
-    for (int ch = numInputChannels; ch < std::min (numOutputChannels, buffer.getNumChannels()); ++ch)
-        buffer.clear (ch, 0, n);
+    // The ramps land on their targets (read again now), whatever float drift their steps
+    // gathered, and the meters decay.
+    lastParameters[inGain] = rampTarget (parameters, inGain, inTarget);
+    lastParameters[makeupGain] = rampTarget (parameters, makeupGain, makeupTarget);
+    meters.decayMeters();
 }
 
-void QuelvoxEngine::processOneChannel (float* channel, int n, bool rms, Ramp inRamp, Ramp makeupRamp, MeterPeaks& peaks)
+// Per sample: the gains, the input meters, the envelopes advanced by their factors, the level
+// (left before right: in RMS mode both channels feed the one ring, interleaved), the envelope and
+// gain rules, the output and its meters. One channel feeds both meters of a kind.
+template <int numChannels>
+void QuelvoxEngine::processChannels (float* const* io, int n, BlockSettings block, Ramp inRamp, Ramp makeupRamp,
+                                     MeterPeaks& peaks)
 {
     const float attackFactor = attackCoef, releaseFactor = releaseCoef;
-    float attackEnv = attackEnv1, releaseEnv = releaseEnv1, gain = gain1;
+    ChannelState state[numChannels];
+    std::copy (channels, channels + numChannels, state);
 
     for (int s = 0; s < n; ++s)
     {
         const float makeup = makeupRamp.gain();
-        const float x = channel[s] * inRamp.gain();
+        const float in = inRamp.gain();
 
-        // One channel feeds both meters of a kind.
-        if (x > peaks.in1)
-            peaks.in1 = peaks.in2 = x;
-        if (peaks.in1 < -x)
-            peaks.in1 = peaks.in2 = -x;
+        float x[numChannels], v[numChannels];
+        for (int c = 0; c < numChannels; ++c)
+            x[c] = io[c][s] * in;
 
-        releaseEnv *= releaseFactor;
-        attackEnv *= attackFactor;
-
-        const float v = clampLevel (rms ? CompRMSDetect (x) : std::abs (x));
-        gain = gainRule (envelopeRule (v, attackEnv, releaseEnv), gain);
-
-        const float y = x * gain * makeup;
-
-        if (y > peaks.out1)
-            peaks.out1 = peaks.out2 = y;
-        if (peaks.out1 < -y)
-            peaks.out1 = peaks.out2 = -y;
-
-        channel[s] = y;
-
-        inRamp.advance();
-        makeupRamp.advance();
-    }
-
-    attackEnv1 = attackEnv;
-    releaseEnv1 = releaseEnv;
-    gain1 = gain;
-}
-
-void QuelvoxEngine::processTwoChannels (float* left, float* right, int n, bool rms, bool linked,
-                                        Ramp inRamp, Ramp makeupRamp, MeterPeaks& peaks)
-{
-    const float attackFactor = attackCoef, releaseFactor = releaseCoef;
-    float attack1 = attackEnv1, release1 = releaseEnv1, attack2 = attackEnv2, release2 = releaseEnv2;
-    float g1 = gain1, g2 = gain2;
-
-    for (int s = 0; s < n; ++s)
-    {
-        const float makeup = makeupRamp.gain();
-        const float inGainLin = inRamp.gain();
-        const float xL = left[s] * inGainLin;
-        const float xR = right[s] * inGainLin;
-
-        raisePeak (peaks.in1, xL);
-        raisePeak (peaks.in2, xR);
-
-        attack1 *= attackFactor;
-        attack2 *= attackFactor;
-        release1 *= releaseFactor;
-        release2 *= releaseFactor;
-
-        // Left first: in RMS mode both channels feed the one ring, interleaved.
-        const float vL = clampLevel (rms ? CompRMSDetect (xL) : std::abs (xL));
-        const float vR = clampLevel (rms ? CompRMSDetect (xR) : std::abs (xR));
-
-        if (linked)
+        if constexpr (numChannels == 1)
         {
-            // Each channel's envelope ends up in its release envelope (floored as the rule
-            // floors it); the louder one drives both gains and lifts the quieter one's release.
-            envelopeRule (vL, attack1, release1);
-            envelopeRule (vR, attack2, release2);
-            float e;
-            if (release2 > release1)
+            if (raisePeak (peaks.in1, x[0]))
+                peaks.in2 = peaks.in1;
+        }
+        else
+        {
+            raisePeak (peaks.in1, x[0]);
+            raisePeak (peaks.in2, x[1]);
+        }
+
+        for (auto& c : state)
+        {
+            c.attackEnv *= attackFactor;
+            c.releaseEnv *= releaseFactor;
+        }
+
+        for (int c = 0; c < numChannels; ++c)
+            v[c] = level (x[c], block.rms);
+
+        if constexpr (numChannels == 2)
+        {
+            if (block.linked)
+                linkGains (v, state[0], state[1]);
+            else
+                for (int c = 0; c < 2; ++c)
+                    state[c].gain = gainRule (envelopeRule (v[c], state[c]), state[c].gain);
+        }
+        else
+        {
+            state[0].gain = gainRule (envelopeRule (v[0], state[0]), state[0].gain);
+        }
+
+        for (int c = 0; c < numChannels; ++c)
+        {
+            const float y = x[c] * state[c].gain * makeup;
+            if constexpr (numChannels == 1)
             {
-                release1 = release2;
-                e = release2;
+                if (raisePeak (peaks.out1, y))
+                    peaks.out2 = peaks.out1;
             }
             else
             {
-                release2 = release1;
-                e = release1;
+                raisePeak (c == 0 ? peaks.out1 : peaks.out2, y);
             }
-            g1 = g2 = gainRule (e, g1);
+            io[c][s] = y;
         }
-        else
-        {
-            g1 = gainRule (envelopeRule (vL, attack1, release1), g1);
-            g2 = gainRule (envelopeRule (vR, attack2, release2), g2);
-        }
-
-        const float yL = xL * g1 * makeup;
-        const float yR = xR * g2 * makeup;
-
-        raisePeak (peaks.out1, yL);
-        left[s] = yL;
-        raisePeak (peaks.out2, yR);
-        right[s] = yR;
 
         inRamp.advance();
         makeupRamp.advance();
     }
 
-    attackEnv1 = attack1;
-    releaseEnv1 = release1;
-    attackEnv2 = attack2;
-    releaseEnv2 = release2;
-    gain1 = g1;
-    gain2 = g2;
+    std::copy (state, state + numChannels, channels);
 }

@@ -3,20 +3,19 @@
 #include "QuelvoxParameters.h"
 #include "processor/MeterLevels.h"
 
-#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_core/juce_core.h>
 
 #include <atomic>
 #include <cstdint>
-#include <memory>
 
 // ++quelvox's signal path: a static curve held in a gain table, a peak or RMS detector whose
 // envelope is slew-limited by attack and release factors, optional stereo linking, and input and
 // makeup gains that glide across each block.
 //
-// Threads: everything here runs on the audio thread, inside processBlock. Derived values are
-// recomputed at the start of a block for each parameter that differs from the value last used
-// (lastParameters); the setters never touch the engine, so no other thread ever sees a half-built
-// table. The const accessors at the end are for tests and tools.
+// Audio thread only. At the start of each block the engine recomputes what depends on any
+// parameter that differs from the value it last used (lastParameters); the setters never touch the
+// engine, so no other thread ever sees a half-built table. The const accessors are for tests and
+// tools.
 class QuelvoxEngine
 {
 public:
@@ -24,18 +23,25 @@ public:
     static constexpr int gainTableSize = 8192;
     static constexpr int rmsCapacity = 4096;
 
+    // What one channel carries from sample to sample: the two envelopes and the smoothed gain.
+    struct ChannelState
+    {
+        float attackEnv = 1.0f, releaseEnv = 0.0f, gain = 1.0f;
+    };
+
     // Zeroes lastParameters (the input-gain ramp starts at 0.5, 0 dB) and calls CompInit.
     QuelvoxEngine();
     ~QuelvoxEngine();
 
-    // Computes every derived value that does not need the sample rate from the current
-    // parameters, so the engine is valid before its first block. The ramp positions are left
-    // where the constructor put them.
+    // Computes every derived value that does not need the sample rate from the current parameters,
+    // so that the engine is valid before its first block. The ramp positions stay where the
+    // constructor put them.
     void initialiseDerivedValues (const std::atomic<float>* parameters);
 
-    // One block, in place. `parameters` is the processor's normalised store.
-    void process (juce::AudioBuffer<float>& buffer, int numInputChannels, int numOutputChannels,
-                  const std::atomic<float>* parameters, double sampleRate, MeterLevels& meters);
+    // One block of n frames in place on `channels` (one or two of them; any other count passes
+    // untouched). `parameters` is the processor's normalised store.
+    void process (float* const* channels, int numChannels, int n, const std::atomic<float>* parameters,
+                  double sampleRate, MeterLevels& meters);
 
     //==============================================================================
     void CompInit();
@@ -45,47 +51,49 @@ public:
     float CompRMSDetect (float x);
 
     //==============================================================================
-    float gainTableEntry (int i) const noexcept   { return gainTable[i]; }
-    float sqrtTableEntry (int i) const noexcept   { return sqrtTable[i]; }
-    float lastParameter (int i) const noexcept    { return lastParameters[i]; }
-    float getThresholdLin() const noexcept        { return thresholdLin; }
-    float getKneeTop() const noexcept             { return kneeTop; }
-    float getKneeBottom() const noexcept          { return kneeBottom; }
-    float getKneeBottomDb() const noexcept        { return kneeBottomDb; }
-    float getAttackCoef() const noexcept          { return attackCoef; }
-    float getReleaseCoef() const noexcept         { return releaseCoef; }
-    int64_t getRmsWindow() const noexcept         { return rmsWindow; }
-    float getRmsSum() const noexcept              { return rmsSum; }
-    float getGain1() const noexcept               { return gain1; }
-    float getGain2() const noexcept               { return gain2; }
-    float getAttackEnv1() const noexcept          { return attackEnv1; }
-    float getReleaseEnv1() const noexcept         { return releaseEnv1; }
-    float getAttackEnv2() const noexcept          { return attackEnv2; }
-    float getReleaseEnv2() const noexcept         { return releaseEnv2; }
+    float gainTableEntry (int i) const noexcept         { return gainTable[i]; }
+    float sqrtTableEntry (int i) const noexcept         { return sqrtTable[i]; }
+    float lastParameter (int i) const noexcept          { return lastParameters[i]; }
+    float getThresholdLin() const noexcept              { return thresholdLin; }
+    float getKneeTop() const noexcept                   { return kneeTop; }
+    float getKneeBottom() const noexcept                { return kneeBottom; }
+    float getKneeBottomDb() const noexcept              { return kneeBottomDb; }
+    float getAttackCoef() const noexcept                { return attackCoef; }
+    float getReleaseCoef() const noexcept               { return releaseCoef; }
+    int64_t getRmsWindow() const noexcept               { return rmsWindow; }
+    float getRmsSum() const noexcept                    { return rmsSum; }
+    const ChannelState& channel (int c) const noexcept  { return channels[c]; }
 
 private:
+    struct Ramp;
+    struct BlockSettings
+    {
+        bool rms, linked;
+    };
+
+    void updateCurve (const std::atomic<float>* parameters);
+    void updateEnvelopeFactors (const std::atomic<float>* parameters, double sampleRate);
+    void updateRmsWindow (const std::atomic<float>* parameters);
+    bool takeIfChanged (const std::atomic<float>* parameters, int index);
+
     void setAttackCoef (double sampleRate);
     void setReleaseCoef (double sampleRate);
     void setRmsWindow();
 
-    // The envelope rule: clamps the level v into the band the advanced envelopes allow and
-    // updates them. Returns the envelope; see processOneChannel/processTwoChannels for linking.
-    static float envelopeRule (float v, float& attackEnv, float& releaseEnv) noexcept;
-    // The gain rule: interpolated table lookup at e * 8191, averaged with the previous gain.
-    float gainRule (float e, float previousGain) const noexcept;
+    template <int numChannels>
+    void processChannels (float* const* io, int n, BlockSettings, Ramp inRamp, Ramp makeupRamp, MeterPeaks&);
 
-    // The sample loops. The ramps are copies: the block's end puts the positions on their targets.
-    struct Ramp;
-    void processOneChannel (float* channel, int n, bool rms, Ramp inRamp, Ramp makeupRamp, MeterPeaks& peaks);
-    void processTwoChannels (float* left, float* right, int n, bool rms, bool linked,
-                             Ramp inRamp, Ramp makeupRamp, MeterPeaks& peaks);
+    float level (float x, bool rms);
+    static float envelopeRule (float v, ChannelState&) noexcept;
+    float gainRule (float e, float previousGain) const noexcept;
+    void linkGains (const float* v, ChannelState& left, ChannelState& right) const noexcept;
 
     // Tables, allocated once by CompInit and freed by CompTerm.
     float* rmsBuffer = nullptr;
     float* sqrtTable = nullptr;
     float* gainTable = nullptr;
-    // 20 log10 of each gain-table level, the same for every rebuild: taken once here so that a
-    // rebuild costs only its powers.
+    // 20 log10 of each gain-table level, the same for every rebuild: taken once so that a rebuild
+    // costs only its powers.
     float* levelDbTable = nullptr;
 
     // The parameter values the derived state was last computed from. Entries 5 (makeupgain) and
@@ -103,9 +111,7 @@ private:
 
     int rmsIndex = 0;
     float rmsSum = 0.0f;
-    float attackEnv1 = 1.0f, releaseEnv1 = 0.0f;
-    float attackEnv2 = 1.0f, releaseEnv2 = 0.0f;
-    float gain1 = 1.0f, gain2 = 1.0f;
+    ChannelState channels[2];
     float inGainStep = 0.0f, makeupGainStep = 0.0f;
 
     JUCE_DECLARE_NON_COPYABLE (QuelvoxEngine)

@@ -6,22 +6,6 @@ namespace quelvox
 {
 namespace
 {
-// All mappings in single precision, constants applied in the order given.
-float ratioToDisplay (float p)       { return std::pow (10.0f, 2.20412f * p - 1.60206f); }
-float ratioFromDisplay (float v)     { return (std::log10 (v) + 1.60206f) * 0.45369583f; }
-float thresholdToDb (float p)        { return 60.0f * p - 60.0f; }
-float thresholdFromDb (float v)      { return (v + 60.0f) * 0.016666668f; }
-float attackToDisplay (float p)      { return 99.0f * p + 1.0f; }
-float attackFromDisplay (float v)    { return (v - 1.0f) * 0.01010101f; }
-float releaseToSeconds (float p)     { return 1.9f * p + 0.1f; }
-float releaseFromSeconds (float v)   { return (v - 0.1f) * 0.5263158f; }
-float detectToSamples (float p)      { return std::pow (2.0f, 6.0f * p + 6.0f); }
-float detectFromSamples (float v)    { return (std::log2 (v) - 6.0f) * 0.16666667f; }
-float makeupToDb (float p)           { return 60.0f * p; }
-float makeupFromDb (float v)         { return v * 0.016666668f; }
-float inGainToDb (float p)           { return 40.0f * p - 20.0f; }
-float inGainFromDb (float v)         { return (v + 20.0f) * 0.025f; }
-
 const ParameterDescriptor parameterTable[numParameters] = {
     //  key             min     max      display default  normalised default
     { "ratio",          0.025f,  4.0f,   0.5f,  0.5902718f,  ratioToDisplay,   ratioFromDisplay },
@@ -46,7 +30,7 @@ const ProcessorDescription description {
 };
 
 const InitialValue constructorValues[9] = {
-    { ratio,        (std::log10 (0.5f) + 1.60206f) * 0.45369583f },
+    { ratio,        ratioFromDisplay (0.5f) },
     { threshold,    0.6666667f },
     { attack,       0.04040404f },
     { release,      0.2631579f },

@@ -2,7 +2,12 @@
 
 #include "processor/ParameterDescriptor.h"
 
-// ++quelvox's parameter indexes, in host order.
+#include <cmath>
+
+// ++quelvox's parameters: their indexes in host order, the display mappings, and the laws by which
+// the engine turns a normalised value into a gain, a slope or a time. Everything in single
+// precision with the constants applied in the order written, except the two times, which the
+// engine takes in double.
 namespace quelvox
 {
 enum ParameterIndex
@@ -20,6 +25,31 @@ enum ParameterIndex
     inGain,         // "ingain", dB -20..20
     numParameters
 };
+
+// Display mappings (normalised <-> what the editor and AU hosts show). The ratio and the window
+// are also what the engine uses; the threshold in dB too.
+inline float ratioToDisplay (float p)       { return std::pow (10.0f, 2.20412f * p - 1.60206f); }
+inline float ratioFromDisplay (float v)     { return (std::log10 (v) + 1.60206f) * 0.45369583f; }
+inline float thresholdToDb (float p)        { return 60.0f * p - 60.0f; }
+inline float thresholdFromDb (float v)      { return (v + 60.0f) * 0.016666668f; }
+inline float attackToDisplay (float p)      { return 99.0f * p + 1.0f; }
+inline float attackFromDisplay (float v)    { return (v - 1.0f) * 0.01010101f; }
+inline float releaseToSeconds (float p)     { return 1.9f * p + 0.1f; }
+inline float releaseFromSeconds (float v)   { return (v - 0.1f) * 0.5263158f; }
+inline float detectToSamples (float p)      { return std::pow (2.0f, 6.0f * p + 6.0f); }
+inline float detectFromSamples (float v)    { return (std::log2 (v) - 6.0f) * 0.16666667f; }
+inline float makeupToDb (float p)           { return 60.0f * p; }
+inline float makeupFromDb (float v)         { return v * 0.016666668f; }
+inline float inGainToDb (float p)           { return 40.0f * p - 20.0f; }
+inline float inGainFromDb (float v)         { return (v + 20.0f) * 0.025f; }
+
+// The engine's laws. The makeup gain: 0..60 dB over 0..1, 10^(3p). The attack time in seconds:
+// 10 us at the display value 1 up to 1 ms at 100 (the time for the envelope to rise 20 dB). The
+// release time in seconds: 0.1..2 (the time to fall 20 dB). The times are the display values in
+// seconds, computed in double from the normalised value.
+inline float makeupGainLinear (float p)     { return std::pow (10.0f, 3.0f * p); }
+inline double attackSeconds (float p)       { return 0.00099 * (double) p + 0.00001; }
+inline double releaseSeconds (float p)      { return 1.9 * (double) p + 0.1; }
 
 extern const ProcessorDescription description;
 

@@ -2,7 +2,10 @@
 
 #include "processor/ParameterDescriptor.h"
 
-// ++varimo's parameter indexes, in host order.
+#include <cmath>
+
+// ++varimo's parameters: their indexes in host order, the display mappings and the mid/side gain
+// law, in single precision with the constants applied in the order written.
 namespace varimo
 {
 enum ParameterIndex
@@ -15,6 +18,15 @@ enum ParameterIndex
     outGain,       // "outgain", dB -20..20
     numParameters
 };
+
+// Multiply then add the negative minimum; the inverse adds, then divides.
+inline float midSideGainToDb (float p)     { return p * 24.0f + (-12.0f); }
+inline float midSideGainFromDb (float v)   { return (v + 12.0f) / 24.0f; }
+inline float inOutGainToDb (float p)       { return p * 40.0f + (-20.0f); }
+inline float inOutGainFromDb (float v)     { return (v + 20.0f) / 40.0f; }
+
+// The mid and side gains: 10^(dB / 20) for -12..+12 dB over 0..1.
+inline float midSideGain (float p)         { return std::pow (10.0f, ((p + (-0.5f)) * 24.0f) * 0.05f); }
 
 extern const ProcessorDescription description;
 }

@@ -1,6 +1,6 @@
 #include "ExtendedAudioProcessor.h"
 
-// The indexed accessors are the processors' own (see FrameAudioProcessor); JUCE marks its
+// The indexed accessors are the processors' own (see PluginProcessor); JUCE marks its
 // declarations of them deprecated.
 JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
 

@@ -3,7 +3,7 @@
 #include <array>
 #include <cstddef>
 
-// What the frame knows about one parameter index. Mappings are evaluated in 32-bit float in the
+// What the shared processor knows about one parameter index. Mappings are evaluated in 32-bit float in the
 // order each plug-in's table writes them; a null mapping means identity (switches, 0..1 values).
 struct ParameterDescriptor
 {
@@ -25,7 +25,7 @@ struct ChannelConfiguration
     int outputs;
 };
 
-// The per-plug-in facts the frame plugs in.
+// The per-plug-in facts the shared processor plugs in.
 struct ProcessorDescription
 {
     const char* name;                         // getName()

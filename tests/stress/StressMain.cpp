@@ -27,7 +27,7 @@ struct Figures
     long editorTicks = 0, editorsOpened = 0;
 };
 
-void stress (const char* name, const std::function<std::unique_ptr<FrameAudioProcessor>()>& create, double seconds)
+void stress (const char* name, const std::function<std::unique_ptr<PluginProcessor>()>& create, double seconds)
 {
     auto processor = create();
     processor->setPlayConfigDetails (2, 2, 48000.0, 1024);
@@ -140,7 +140,7 @@ int main (int argc, char** argv)
     const double seconds = argc > 1 ? std::atof (argv[1]) : 3.0;
     juce::ScopedJuceInitialiser_GUI juce;
 
-    stress ("++varimo", [] { return std::unique_ptr<FrameAudioProcessor> (new VarimoAudioProcessor()); }, seconds);
-    stress ("++quelvox", [] { return std::unique_ptr<FrameAudioProcessor> (new QuelvoxAudioProcessor()); }, seconds);
+    stress ("++varimo", [] { return std::unique_ptr<PluginProcessor> (new VarimoAudioProcessor()); }, seconds);
+    stress ("++quelvox", [] { return std::unique_ptr<PluginProcessor> (new QuelvoxAudioProcessor()); }, seconds);
     return 0;
 }

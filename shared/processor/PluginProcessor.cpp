@@ -1,9 +1,9 @@
-#include "FrameAudioProcessor.h"
+#include "PluginProcessor.h"
 
-#include "FrameParameter.h"
+#include "IndexedParameter.h"
 #include "StateXml.h"
 
-juce::AudioProcessor::BusesProperties FrameAudioProcessor::busesFor (const ProcessorDescription& d)
+juce::AudioProcessor::BusesProperties PluginProcessor::busesFor (const ProcessorDescription& d)
 {
     // Start on the widest configuration the plug-in accepts; hosts negotiate the others through
     // isBusesLayoutSupported.
@@ -17,7 +17,7 @@ juce::AudioProcessor::BusesProperties FrameAudioProcessor::busesFor (const Proce
         .withOutput ("Output", juce::AudioChannelSet::canonicalChannelSet (widest.outputs), true);
 }
 
-FrameAudioProcessor::FrameAudioProcessor (const ProcessorDescription& d)
+PluginProcessor::PluginProcessor (const ProcessorDescription& d)
     : ExtendedAudioProcessor (busesFor (d)),
       description (d),
       numParameters (d.numParameters),
@@ -27,44 +27,44 @@ FrameAudioProcessor::FrameAudioProcessor (const ProcessorDescription& d)
     for (int i = 0; i < numParameters; ++i)
     {
         parameters[(size_t) i].store (0.0f, std::memory_order_relaxed);
-        addParameter (new FrameParameter (*this, i, d.parameters[i].key));
+        addParameter (new IndexedParameter (*this, i, d.parameters[i].key));
         stateAttributeNames.add (d.parameters[i].key);
     }
 }
 
-FrameAudioProcessor::~FrameAudioProcessor() = default;
+PluginProcessor::~PluginProcessor() = default;
 
 //==============================================================================
-int FrameAudioProcessor::getNumParameters() { return numParameters; }
+int PluginProcessor::getNumParameters() { return numParameters; }
 
-float FrameAudioProcessor::getParameter (int index)
+float PluginProcessor::getParameter (int index)
 {
     return isValidIndex (index) ? parameters[(size_t) index].load (std::memory_order_relaxed) : 0.0f;
 }
 
-void FrameAudioProcessor::setParameter (int index, float value)
+void PluginProcessor::setParameter (int index, float value)
 {
     if (isValidIndex (index))
         parameters[(size_t) index].store (value, std::memory_order_relaxed);
 }
 
-const juce::String FrameAudioProcessor::getParameterName (int index)
+const juce::String PluginProcessor::getParameterName (int index)
 {
     return isValidIndex (index) ? juce::String (description.parameters[index].key) : juce::String ("unknown");
 }
 
-const juce::String FrameAudioProcessor::getParameterText (int index)
+const juce::String PluginProcessor::getParameterText (int index)
 {
     return juce::String (getParameterScaled (index), 2);
 }
 
-float FrameAudioProcessor::getParameterDefaultValue (int index)
+float PluginProcessor::getParameterDefaultValue (int index)
 {
     return isValidIndex (index) ? description.parameters[index].normalisedDefault : 0.0f;
 }
 
 //==============================================================================
-float FrameAudioProcessor::toDisplay (int index, float normalised) const
+float PluginProcessor::toDisplay (int index, float normalised) const
 {
     if (! isValidIndex (index) || description.parameters[index].toDisplay == nullptr)
         return normalised;
@@ -72,7 +72,7 @@ float FrameAudioProcessor::toDisplay (int index, float normalised) const
     return description.parameters[index].toDisplay (normalised);
 }
 
-float FrameAudioProcessor::toNormalised (int index, float displayValue) const
+float PluginProcessor::toNormalised (int index, float displayValue) const
 {
     if (! isValidIndex (index) || description.parameters[index].toNormalised == nullptr)
         return displayValue;
@@ -80,48 +80,48 @@ float FrameAudioProcessor::toNormalised (int index, float displayValue) const
     return description.parameters[index].toNormalised (displayValue);
 }
 
-float FrameAudioProcessor::getParameterScaled (int index)
+float PluginProcessor::getParameterScaled (int index)
 {
     return toDisplay (index, getParameter (index));
 }
 
-void FrameAudioProcessor::setParameterScaled (int index, float displayValue)
+void PluginProcessor::setParameterScaled (int index, float displayValue)
 {
     if (isValidIndex (index))
         getParameters()[index]->setValueNotifyingHost (toNormalised (index, displayValue));
 }
 
-float FrameAudioProcessor::getScaledParameter (int index)             { return getParameterScaled (index); }
-void FrameAudioProcessor::setScaledParameter (int index, float value) { setParameterScaled (index, value); }
+float PluginProcessor::getScaledParameter (int index)             { return getParameterScaled (index); }
+void PluginProcessor::setScaledParameter (int index, float value) { setParameterScaled (index, value); }
 
-float FrameAudioProcessor::getParameterMin (int index)
+float PluginProcessor::getParameterMin (int index)
 {
     return isValidIndex (index) ? description.parameters[index].displayMin : 0.0f;
 }
 
-float FrameAudioProcessor::getParameterMax (int index)
+float PluginProcessor::getParameterMax (int index)
 {
     return isValidIndex (index) ? description.parameters[index].displayMax : 1.0f;
 }
 
-float FrameAudioProcessor::getParameterDefault (int index)
+float PluginProcessor::getParameterDefault (int index)
 {
     return isValidIndex (index) ? description.parameters[index].displayDefault : 0.0f;
 }
 
 //==============================================================================
-const juce::String FrameAudioProcessor::getName() const { return description.name; }
+const juce::String PluginProcessor::getName() const { return description.name; }
 
-const juce::String FrameAudioProcessor::getInputChannelName (int channelIndex) const  { return juce::String (channelIndex + 1); }
-const juce::String FrameAudioProcessor::getOutputChannelName (int channelIndex) const { return juce::String (channelIndex + 1); }
-bool FrameAudioProcessor::isInputChannelStereoPair (int) const  { return true; }
-bool FrameAudioProcessor::isOutputChannelStereoPair (int) const { return true; }
+const juce::String PluginProcessor::getInputChannelName (int channelIndex) const  { return juce::String (channelIndex + 1); }
+const juce::String PluginProcessor::getOutputChannelName (int channelIndex) const { return juce::String (channelIndex + 1); }
+bool PluginProcessor::isInputChannelStereoPair (int) const  { return true; }
+bool PluginProcessor::isOutputChannelStereoPair (int) const { return true; }
 
-bool FrameAudioProcessor::acceptsMidi() const           { return false; }
-bool FrameAudioProcessor::producesMidi() const          { return false; }
-double FrameAudioProcessor::getTailLengthSeconds() const { return 0.0; }
+bool PluginProcessor::acceptsMidi() const           { return false; }
+bool PluginProcessor::producesMidi() const          { return false; }
+double PluginProcessor::getTailLengthSeconds() const { return 0.0; }
 
-bool FrameAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+bool PluginProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
     const auto ins = layouts.getMainInputChannels();
     const auto outs = layouts.getMainOutputChannels();
@@ -133,27 +133,33 @@ bool FrameAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) co
     return false;
 }
 
-void FrameAudioProcessor::prepareToPlay (double, int) {}
-void FrameAudioProcessor::releaseResources() {}
+void PluginProcessor::clearOutputsWithoutInput (juce::AudioBuffer<float>& buffer) const
+{
+    for (int ch = getTotalNumInputChannels(); ch < std::min (getTotalNumOutputChannels(), buffer.getNumChannels()); ++ch)
+        buffer.clear (ch, 0, buffer.getNumSamples());
+}
 
-bool FrameAudioProcessor::hasEditor() const { return true; }
+void PluginProcessor::prepareToPlay (double, int) {}
+void PluginProcessor::releaseResources() {}
+
+bool PluginProcessor::hasEditor() const { return true; }
 
 //==============================================================================
-int FrameAudioProcessor::getNumPrograms()                              { return description.numPrograms; }
-int FrameAudioProcessor::getCurrentProgram()                           { return currentProgram.load (std::memory_order_relaxed); }
-void FrameAudioProcessor::setCurrentProgram (int index)                { currentProgram.store (index, std::memory_order_relaxed); }
-const juce::String FrameAudioProcessor::getProgramName (int)           { return {}; }
-void FrameAudioProcessor::changeProgramName (int, const juce::String&) {}
+int PluginProcessor::getNumPrograms()                              { return description.numPrograms; }
+int PluginProcessor::getCurrentProgram()                           { return currentProgram.load (std::memory_order_relaxed); }
+void PluginProcessor::setCurrentProgram (int index)                { currentProgram.store (index, std::memory_order_relaxed); }
+const juce::String PluginProcessor::getProgramName (int)           { return {}; }
+void PluginProcessor::changeProgramName (int, const juce::String&) {}
 
 //==============================================================================
-void FrameAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+void PluginProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     juce::XmlElement element (description.rootTag);
     saveStateToXML (element);
     state_xml::writeBlob (element, destData);
 }
 
-void FrameAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     // The bytes come from a session file or a preset: read them strictly, in one pass, and ignore
     // the whole state unless it is exactly the shape this plug-in writes.
@@ -161,13 +167,13 @@ void FrameAudioProcessor::setStateInformation (const void* data, int sizeInBytes
         loadStateFromXML (element.get());
 }
 
-juce::String FrameAudioProcessor::getPresetName() const
+juce::String PluginProcessor::getPresetName() const
 {
     const std::lock_guard<std::mutex> lock (presetNameLock);
     return presetName;
 }
 
-void FrameAudioProcessor::saveStateToXML (juce::XmlElement& element)
+void PluginProcessor::saveStateToXML (juce::XmlElement& element)
 {
     element.setAttribute ("pluginVersion", state_xml::formatNumber (9.0));
     element.setAttribute ("presetName", getPresetName());
@@ -176,7 +182,7 @@ void FrameAudioProcessor::saveStateToXML (juce::XmlElement& element)
         element.setAttribute (getParameterName (i), state_xml::formatNumber ((double) getParameter (i)));
 }
 
-void FrameAudioProcessor::loadStateFromXML (const juce::XmlElement* element)
+void PluginProcessor::loadStateFromXML (const juce::XmlElement* element)
 {
     if (element == nullptr || ! element->hasTagName (description.rootTag))
         return;

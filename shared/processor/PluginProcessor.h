@@ -8,10 +8,10 @@
 #include <memory>
 #include <mutex>
 
-// The frame both processors are built on: a fixed set of normalised float parameters addressed
+// The processor both plug-ins are built on: a fixed set of normalised float parameters addressed
 // by index, their display-unit layer, fixed answers to the host's questions, and the XML state.
 //
-// Hosts see the parameters through one FrameParameter object per index, which forwards to the
+// Hosts see the parameters through one IndexedParameter object per index, which forwards to the
 // indexed operations below; they override JUCE's indexed virtuals of the same names so that
 // anything still calling those sees the same values.
 //
@@ -20,12 +20,12 @@
 // Threads: getParameter/setParameter and the display-unit operations are called from the audio
 // thread, the message thread and host automation threads. Each value is one relaxed atomic float,
 // read and written whole; nothing relies on ordering between parameters.
-class FrameAudioProcessor : public ExtendedAudioProcessor,
+class PluginProcessor : public ExtendedAudioProcessor,
                             public MeterLevels
 {
 public:
-    explicit FrameAudioProcessor (const ProcessorDescription& description);
-    ~FrameAudioProcessor() override;
+    explicit PluginProcessor (const ProcessorDescription& description);
+    ~PluginProcessor() override;
 
     //==============================================================================
     // Normalised store (VST2, VST3, LV2 and AAX hosts, the state). Out-of-range indexes read 0
@@ -96,6 +96,9 @@ public:
 protected:
     bool isValidIndex (int index) const noexcept { return index >= 0 && index < numParameters; }
 
+    // The end of every block: outputs without a matching input are silent (JUCE's rule for them).
+    void clearOutputsWithoutInput (juce::AudioBuffer<float>&) const;
+
     const ProcessorDescription& description;
     const int numParameters;
 
@@ -117,5 +120,5 @@ private:
 
     bool silenceInProducesSilenceOut() const override { return false; }
 
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FrameAudioProcessor)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginProcessor)
 };

@@ -1,14 +1,14 @@
 #pragma once
 
-#include "FrameAudioProcessor.h"
+#include "PluginProcessor.h"
 
 // The object a host sees for one parameter index. It holds no value of its own: every call
 // forwards to the processor's indexed operations, so hosts, the editor and the state all read
 // and write the one store. Its ID is the parameter key (LV2 builds each parameter's URI from it).
-class FrameParameter final : public juce::AudioProcessorParameterWithID
+class IndexedParameter final : public juce::AudioProcessorParameterWithID
 {
 public:
-    FrameParameter (FrameAudioProcessor& owner, int index, const char* key);
+    IndexedParameter (PluginProcessor& owner, int index, const char* key);
 
     float getValue() const override;
     void setValue (float newValue) override;
@@ -19,6 +19,6 @@ public:
     float getValueForText (const juce::String& text) const override;
 
 private:
-    FrameAudioProcessor& processor;
+    PluginProcessor& processor;
     const int index;
 };

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "processor/MeterLevels.h"
+
+#include <atomic>
+
+// ++varimo's signal path: input gain, the mid/side matrix with its mid and side gains, output
+// gain, and the four peak levels. The input and output gains glide linearly in dB across each
+// block, from where the previous block ended to the block's targets; the mid and side gains and
+// the direction change at block boundaries.
+//
+// Audio thread only. The engine reads the processor's normalised store once per block (and the
+// two gain targets again at its end) through the parameter reading rules.
+class VarimoEngine
+{
+public:
+    // One block of n frames, in place: ch1 and ch2 are left and right, or mid and side when
+    // decoding. Without two channels (either pointer null) no frame is processed, but the ramps
+    // still land on their targets and the meters decay.
+    void process (const std::atomic<float>* parameters, float* ch1, float* ch2, int n, MeterLevels& meters);
+
+private:
+    template <bool decode>
+    void processSteady (float* ch1, float* ch2, int n, MeterPeaks&) const;
+    template <bool decode>
+    void processRamping (float* ch1, float* ch2, int n, MeterPeaks&) const;
+
+    // Ramp positions, in normalised units of "ingain" and "outgain". They start at 0 (-20 dB),
+    // so the first block fades both gains in to their targets.
+    float inGainCurrent = 0.0f;
+    float outGainCurrent = 0.0f;
+    float inGainStep = 0.0f;
+    float outGainStep = 0.0f;
+
+    // Linear mid and side gains for the current block (a NaN keeps the previous block's).
+    float midGainLinear = 1.0f;
+    float sideGainLinear = 1.0f;
+};
