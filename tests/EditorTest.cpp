@@ -5,7 +5,7 @@
 #include "VarimoAudioProcessor.h"
 #include "VarimoAudioProcessorEditor.h"
 #include "TestSupport.h"
-#include "lookandfeel/EditorPanel.h"
+#include "lookandfeel/PanelEditor.h"
 
 #include <gtest/gtest.h>
 
@@ -23,14 +23,22 @@ struct Expected
     double min, max, interval, skew;
 };
 
-juce::Slider* slider (juce::Component& editor, int childIndex)
+// A slider by its component name.
+juce::Slider* slider (juce::Component& editor, const char* name)
 {
-    return dynamic_cast<juce::Slider*> (editor.getChildComponent (childIndex));
+    for (auto* child : editor.getChildren())
+        if (auto* s = dynamic_cast<juce::Slider*> (child); s != nullptr && s->getName() == name)
+            return s;
+    return nullptr;
 }
 
-juce::ToggleButton* toggle (juce::Component& editor, int childIndex)
+// A toggle by its button text: its name is its label, which the refresh rewrites.
+juce::ToggleButton* toggle (juce::Component& editor, const char* buttonText)
 {
-    return dynamic_cast<juce::ToggleButton*> (editor.getChildComponent (childIndex));
+    for (auto* child : editor.getChildren())
+        if (auto* t = dynamic_cast<juce::ToggleButton*> (child); t != nullptr && t->getButtonText() == buttonText)
+            return t;
+    return nullptr;
 }
 
 void expectLayout (juce::Component& editor, const std::vector<Expected>& sliders, int firstToggle,
@@ -39,7 +47,7 @@ void expectLayout (juce::Component& editor, const std::vector<Expected>& sliders
     ASSERT_EQ (editor.getNumChildComponents(), (int) (sliders.size() + toggles.size()));
     for (size_t i = 0; i < sliders.size(); ++i)
     {
-        auto* s = slider (editor, (int) i);
+        auto* s = dynamic_cast<juce::Slider*> (editor.getChildComponent ((int) i));   // in the order they were made
         ASSERT_NE (s, nullptr) << i;
         SCOPED_TRACE (sliders[i].name);
         EXPECT_EQ (s->getName(), sliders[i].name);
@@ -53,7 +61,7 @@ void expectLayout (juce::Component& editor, const std::vector<Expected>& sliders
     }
     for (size_t i = 0; i < toggles.size(); ++i)
     {
-        auto* t = toggle (editor, firstToggle + (int) i);
+        auto* t = dynamic_cast<juce::ToggleButton*> (editor.getChildComponent (firstToggle + (int) i));
         ASSERT_NE (t, nullptr);
         EXPECT_EQ (t->getName(), toggles[i].first);
         EXPECT_EQ (t->getBounds(), toggles[i].second);
@@ -96,7 +104,7 @@ TEST (Palette, FollowsTheColourValue)
     };
     for (const auto& c : cases)
     {
-        const auto p = editor_panel::paletteFor (c.x);
+        const auto p = Palette::forColourValue (c.x);
         EXPECT_EQ (p.mid.getARGB(), c.mid.getARGB()) << c.x;
         EXPECT_EQ (p.light.getARGB(), c.light.getARGB()) << c.x;
         EXPECT_EQ (p.dark.getARGB(), c.dark.getARGB()) << c.x;
@@ -120,9 +128,9 @@ TEST (VarimoEditor, Layout)
                     { "outlevelslider", { 432, 6, 36, 36 }, -20, 20, 1, 1 } },
                   5, { { "directionbutton", { 30, 96, 84, 18 } } });
 
-    EXPECT_EQ (slider (editor, 0)->getSliderStyle(), juce::Slider::LinearHorizontal);
-    EXPECT_EQ (slider (editor, 3)->getSliderStyle(), juce::Slider::RotaryHorizontalVerticalDrag);
-    EXPECT_EQ (toggle (editor, 5)->getButtonText(), "direction");
+    EXPECT_EQ (slider (editor, "mid gain")->getSliderStyle(), juce::Slider::LinearHorizontal);
+    EXPECT_EQ (slider (editor, "inlevelslider")->getSliderStyle(), juce::Slider::RotaryHorizontalVerticalDrag);
+    EXPECT_EQ (toggle (editor, "direction")->getButtonText(), "direction");
     EXPECT_EQ (editor.findColour (vk01LAF::accentColourId), juce::Colour (150, 79, 76));
     EXPECT_EQ (editor.getLookAndFeel().findColour (vk01LAF::accentColourId), juce::Colour (150, 79, 76));
     EXPECT_EQ (editor.getLookAndFeel().findColour (vk01LAF::textColourId), juce::Colours::black);
@@ -145,24 +153,24 @@ TEST (VarimoEditor, TickLoadsEverythingAndWritesNothing)
 
     editor.timerCallback();
 
-    EXPECT_EQ (slider (editor, 0)->getValue(), 6.0);
-    EXPECT_EQ (slider (editor, 1)->getValue(), -3.0);
-    EXPECT_EQ (slider (editor, 2)->getValue(), 0.25);
-    EXPECT_EQ (slider (editor, 3)->getValue(), 10.0);
-    EXPECT_EQ (slider (editor, 4)->getValue(), -7.0);   // the knob's whole-dB step
-    EXPECT_EQ (toggle (editor, 5)->getName(), "LR > MS");
-    EXPECT_FALSE (toggle (editor, 5)->getToggleState());
-    EXPECT_EQ (editor.findColour (vk01LAF::midColourId), editor_panel::paletteFor (0.25f).mid);
+    EXPECT_EQ (slider (editor, "mid gain")->getValue(), 6.0);
+    EXPECT_EQ (slider (editor, "side gain")->getValue(), -3.0);
+    EXPECT_EQ (slider (editor, "color slider")->getValue(), 0.25);
+    EXPECT_EQ (slider (editor, "inlevelslider")->getValue(), 10.0);
+    EXPECT_EQ (slider (editor, "outlevelslider")->getValue(), -7.0);   // the knob's whole-dB step
+    EXPECT_EQ (toggle (editor, "direction")->getName(), "LR > MS");
+    EXPECT_FALSE (toggle (editor, "direction")->getToggleState());
+    EXPECT_EQ (editor.findColour (vk01LAF::midColourId), Palette::forColourValue (0.25f).mid);
 
     processor.setParameter (varimo::direction, 0.5f);
     editor.timerCallback();
-    EXPECT_EQ (toggle (editor, 5)->getName(), "MS > LR");
-    EXPECT_TRUE (toggle (editor, 5)->getToggleState());
+    EXPECT_EQ (toggle (editor, "direction")->getName(), "MS > LR");
+    EXPECT_TRUE (toggle (editor, "direction")->getToggleState());
 
     // Host automation shows up at the next tick.
     processor.setParameter (varimo::midGain, 0.25f);
     editor.timerCallback();
-    EXPECT_EQ (slider (editor, 0)->getValue(), -6.0);
+    EXPECT_EQ (slider (editor, "mid gain")->getValue(), -6.0);
 
     EXPECT_EQ (listener.changes, 0);
     auto after = parametersOf (processor);
@@ -179,21 +187,21 @@ TEST (VarimoEditor, GesturesWriteTheirParameters)
     CountingListener listener;
     processor.addListener (&listener);
 
-    slider (editor, 0)->setValue (-6.0, juce::sendNotificationSync);
+    slider (editor, "mid gain")->setValue (-6.0, juce::sendNotificationSync);
     EXPECT_EQ (processor.getParameter (varimo::midGain), 0.25f);
-    slider (editor, 4)->setValue (20.0, juce::sendNotificationSync);
+    slider (editor, "outlevelslider")->setValue (20.0, juce::sendNotificationSync);
     EXPECT_EQ (processor.getParameter (varimo::outGain), 1.0f);
     EXPECT_EQ (listener.changes, 2);
 
     // The colour knob stores without telling the host and recolours at once.
-    slider (editor, 2)->setValue (0.25, juce::sendNotificationSync);
+    slider (editor, "color slider")->setValue (0.25, juce::sendNotificationSync);
     EXPECT_EQ (processor.getParameter (varimo::color), 0.25f);
     EXPECT_EQ (listener.changes, 2);
-    EXPECT_EQ (editor.findColour (vk01LAF::lightColourId), editor_panel::paletteFor (0.25f).light);
-    EXPECT_EQ (editor.getLookAndFeel().findColour (vk01LAF::darkColourId), editor_panel::paletteFor (0.25f).dark);
+    EXPECT_EQ (editor.findColour (vk01LAF::lightColourId), Palette::forColourValue (0.25f).light);
+    EXPECT_EQ (editor.getLookAndFeel().findColour (vk01LAF::darkColourId), Palette::forColourValue (0.25f).dark);
 
     // The toggle flips itself before the click arrives; its label waits for the tick.
-    auto* direction = toggle (editor, 5);
+    auto* direction = toggle (editor, "direction");
     direction->setToggleState (true, juce::dontSendNotification);
     editor.buttonClicked (direction);
     EXPECT_EQ (processor.getParameter (varimo::direction), 1.0f);
@@ -251,10 +259,10 @@ TEST (QuelvoxEditor, Layout)
                     { "inlevelslider", { 390, 6, 36, 36 }, -20, 20, 1, 1 } },
                   9, { { "rmstogglebutton", { 6, 138, 84, 18 } }, { "linkedtogglebutton", { 108, 138, 84, 18 } } });
 
-    EXPECT_EQ (toggle (editor, 9)->getButtonText(), "rms level");
-    EXPECT_EQ (toggle (editor, 10)->getButtonText(), "linked");
+    EXPECT_EQ (toggle (editor, "rms level")->getButtonText(), "rms level");
+    EXPECT_EQ (toggle (editor, "linked")->getButtonText(), "linked");
     // The palette follows the processor's colour from the start.
-    EXPECT_EQ (editor.findColour (vk01LAF::midColourId), editor_panel::paletteFor (0.6f).mid);
+    EXPECT_EQ (editor.findColour (vk01LAF::midColourId), Palette::forColourValue (0.6f).mid);
     EXPECT_EQ (editor.findColour (vk01LAF::accentColourId), juce::Colour (200, 107, 168));
 }
 
@@ -267,32 +275,32 @@ TEST (QuelvoxEditor, TickLoadsChangedKnobsOnlyAndWritesNothing)
     const auto before = parametersOf (processor);
 
     editor.timerCallback();
-    EXPECT_NEAR (slider (editor, 0)->getValue(), 0.5, 1.0e-5);
-    EXPECT_NEAR (slider (editor, 1)->getValue(), -20.0, 1.0e-4);
-    EXPECT_EQ (slider (editor, 2)->getValue(), 5.0);
-    EXPECT_NEAR (slider (editor, 3)->getValue(), 0.6, 1.0e-6);
-    EXPECT_EQ (slider (editor, 5)->getValue(), 64.0);
-    EXPECT_NEAR (slider (editor, 7)->getValue(), 10.0, 1.0e-5);
-    EXPECT_EQ (slider (editor, 8)->getValue(), 0.0);
-    EXPECT_EQ (toggle (editor, 9)->getName(), "peak detect");
-    EXPECT_FALSE (toggle (editor, 9)->getToggleState());
-    EXPECT_EQ (toggle (editor, 10)->getName(), "linked");
-    EXPECT_TRUE (toggle (editor, 10)->getToggleState());
+    EXPECT_NEAR (slider (editor, "ratioslider")->getValue(), 0.5, 1.0e-5);
+    EXPECT_NEAR (slider (editor, "threshold slider")->getValue(), -20.0, 1.0e-4);
+    EXPECT_EQ (slider (editor, "attack slider")->getValue(), 5.0);
+    EXPECT_NEAR (slider (editor, "release slider")->getValue(), 0.6, 1.0e-6);
+    EXPECT_EQ (slider (editor, "responseslider")->getValue(), 64.0);
+    EXPECT_NEAR (slider (editor, "outlevelslider")->getValue(), 10.0, 1.0e-5);
+    EXPECT_EQ (slider (editor, "inlevelslider")->getValue(), 0.0);
+    EXPECT_EQ (toggle (editor, "rms level")->getName(), "peak detect");
+    EXPECT_FALSE (toggle (editor, "rms level")->getToggleState());
+    EXPECT_EQ (toggle (editor, "linked")->getName(), "linked");
+    EXPECT_TRUE (toggle (editor, "linked")->getToggleState());
 
     // An unchanged parameter leaves its knob alone (here, a knob moved without telling anyone).
-    slider (editor, 1)->setValue (-45.0, juce::dontSendNotification);
-    slider (editor, 6)->setValue (0.1, juce::dontSendNotification);
+    slider (editor, "threshold slider")->setValue (-45.0, juce::dontSendNotification);
+    slider (editor, "color slider")->setValue (0.1, juce::dontSendNotification);
     editor.timerCallback();
-    EXPECT_EQ (slider (editor, 1)->getValue(), -45.0);
-    EXPECT_EQ (slider (editor, 6)->getValue(), 0.1);
+    EXPECT_EQ (slider (editor, "threshold slider")->getValue(), -45.0);
+    EXPECT_EQ (slider (editor, "color slider")->getValue(), 0.1);
 
     // A host change is picked up within one tick; response moves independently of knee.
     processor.setParameter (quelvox::threshold, 0.5f);
     processor.setParameter (quelvox::detect, 0.5f);
     editor.timerCallback();
-    EXPECT_NEAR (slider (editor, 1)->getValue(), -30.0, 1.0e-4);
-    EXPECT_EQ (slider (editor, 5)->getValue(), 512.0);
-    EXPECT_EQ (slider (editor, 4)->getValue(), 0.0);
+    EXPECT_NEAR (slider (editor, "threshold slider")->getValue(), -30.0, 1.0e-4);
+    EXPECT_EQ (slider (editor, "responseslider")->getValue(), 512.0);
+    EXPECT_EQ (slider (editor, "knee slider")->getValue(), 0.0);
 
     // Toggles at exactly 0.5 read on.
     struct Case { float value; const char* rms; const char* link; bool on; };
@@ -301,10 +309,10 @@ TEST (QuelvoxEditor, TickLoadsChangedKnobsOnlyAndWritesNothing)
         processor.setParameter (quelvox::rmsOrPeak, c.value);
         processor.setParameter (quelvox::stereoLinked, c.value);
         editor.timerCallback();
-        EXPECT_EQ (toggle (editor, 9)->getName(), c.rms);
-        EXPECT_EQ (toggle (editor, 10)->getName(), c.link);
-        EXPECT_EQ (toggle (editor, 9)->getToggleState(), c.on);
-        EXPECT_EQ (toggle (editor, 10)->getToggleState(), c.on);
+        EXPECT_EQ (toggle (editor, "rms level")->getName(), c.rms);
+        EXPECT_EQ (toggle (editor, "linked")->getName(), c.link);
+        EXPECT_EQ (toggle (editor, "rms level")->getToggleState(), c.on);
+        EXPECT_EQ (toggle (editor, "linked")->getToggleState(), c.on);
     }
 
     EXPECT_EQ (listener.changes, 0);
@@ -323,24 +331,24 @@ TEST (QuelvoxEditor, ColourKnobNotifiesAndRecoloursAtTheNextTick)
     CountingListener listener;
     processor.addListener (&listener);
 
-    slider (editor, 6)->setValue (0.3, juce::sendNotificationSync);
+    slider (editor, "color slider")->setValue (0.3, juce::sendNotificationSync);
     EXPECT_EQ (processor.getParameter (quelvox::color), 0.3f);
     EXPECT_EQ (listener.changes, 1);
-    EXPECT_EQ (editor.findColour (vk01LAF::midColourId), editor_panel::paletteFor (0.0f).mid);
+    EXPECT_EQ (editor.findColour (vk01LAF::midColourId), Palette::forColourValue (0.0f).mid);
     editor.timerCallback();
-    EXPECT_EQ (editor.findColour (vk01LAF::midColourId), editor_panel::paletteFor (0.3f).mid);
+    EXPECT_EQ (editor.findColour (vk01LAF::midColourId), Palette::forColourValue (0.3f).mid);
 
     // Host automation of the colour recolours within a tick too.
     processor.setParameter (quelvox::color, 0.8f);
     editor.timerCallback();
-    EXPECT_EQ (editor.getLookAndFeel().findColour (vk01LAF::lightColourId), editor_panel::paletteFor (0.8f).light);
+    EXPECT_EQ (editor.getLookAndFeel().findColour (vk01LAF::lightColourId), Palette::forColourValue (0.8f).light);
 
     // Every knob writes its own parameter through the notifying setter.
-    slider (editor, 5)->setValue (1024.0, juce::sendNotificationSync);
+    slider (editor, "responseslider")->setValue (1024.0, juce::sendNotificationSync);
     EXPECT_EQ (processor.getParameter (quelvox::detect), 0.6666667f);
-    slider (editor, 7)->setValue (30.0, juce::sendNotificationSync);
+    slider (editor, "outlevelslider")->setValue (30.0, juce::sendNotificationSync);
     EXPECT_EQ (processor.getParameter (quelvox::makeupGain), 0.5f);
-    auto* rms = toggle (editor, 9);
+    auto* rms = toggle (editor, "rms level");
     rms->setToggleState (true, juce::dontSendNotification);
     editor.buttonClicked (rms);
     EXPECT_EQ (processor.getParameter (quelvox::rmsOrPeak), 1.0f);
@@ -426,7 +434,7 @@ TEST (Editors, HostileParameterValuesStayWithinTheControls)
 
     for (float x : { nan, inf, -inf })
     {
-        const auto palette = editor_panel::paletteFor (x);
-        EXPECT_EQ (palette.mid, editor_panel::paletteFor (x == x ? (x > 0 ? 2.0f : -1.0f) : 0.0f).mid);
+        const auto palette = Palette::forColourValue (x);
+        EXPECT_EQ (palette.mid, Palette::forColourValue (x == x ? (x > 0 ? 2.0f : -1.0f) : 0.0f).mid);
     }
 }

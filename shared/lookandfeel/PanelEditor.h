@@ -1,0 +1,120 @@
+#pragma once
+
+#include "processor/PluginProcessor.h"
+#include "vk01LAF.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
+#include <vector>
+
+// The pattern both editors follow: a fixed-size panel drawn by its own vk01LAF; controls named
+// for the look-and-feel, each bound to the parameter it writes and shows, owned here in the order
+// they are made; the palette set on the panel and on the look-and-feel alike; and a 200 ms refresh
+// that loads the processor's values without writing anything back. Message thread only.
+class PanelEditor : public juce::AudioProcessorEditor,
+                    public juce::Timer,
+                    public juce::Slider::Listener,
+                    public juce::Button::Listener
+{
+public:
+    // What tells the two panels apart: size, accent colour and title, where the title pill's right
+    // cap stands (and the width of the bar up to it), and the height of the credit pill.
+    struct Look
+    {
+        int width, height;
+        juce::Colour accent;
+        const char* title;
+        int titleRightX, titleBarWidth;
+        int creditY;
+    };
+
+    // Stops the refresh, deletes the controls in the order they were made while the look-and-feel
+    // they draw with still exists, then lets go of it.
+    ~PanelEditor() override;
+
+    // The background in the light colour, the title bar, whatever the panel adds (paintContent),
+    // the credit pill; the controls draw themselves on top through the look-and-feel.
+    void paint (juce::Graphics&) override;
+    // Every control at the bounds it was made with.
+    void resized() override;
+
+    // A user's edit: the control's parameter gets the slider's display value (writeFromControl), or
+    // exactly 1 or 0 for a toggle (which has already flipped; its label follows at the next tick).
+    void sliderValueChanged (juce::Slider*) override;
+    void buttonClicked (juce::Button*) override;
+
+protected:
+    PanelEditor (PluginProcessor&, const Look&);
+
+    // Controls as both editors make them: added visible with this editor listening; sliders get
+    // their range and style and no text box. `bounds` is where resized() puts them, `parameter`
+    // the index the control writes and shows.
+    juce::Slider& addSlider (const char* name, juce::Slider::SliderStyle, double minimum, double maximum, double step,
+                             juce::Rectangle<int> bounds, int parameter);
+    juce::ToggleButton& addToggle (const char* name, const juce::String& buttonText, juce::Rectangle<int> bounds, int parameter);
+
+    // The parameter a control is bound to, -1 for none.
+    int parameterOf (const juce::Component*) const;
+
+    // Writes a slider's display value: through the notifying setter, unless a panel says otherwise.
+    virtual void writeFromControl (int parameter, float displayValue);
+
+    // The end of construction: the size, the look-and-feel, the palette (the accent, the colours
+    // for the colour value, black text) and the refresh.
+    void openPanel (float colourValue);
+
+    // What a panel draws between its title bar and its credit pill.
+    virtual void paintContent (juce::Graphics&) {}
+
+    // Mid, light and dark for the colour value x, on the panel and on the look-and-feel, then a
+    // repaint. A NaN leaves the palette as it is.
+    void applyPalette (float x);
+
+    // Hands the processor's four meter levels to the look-and-feel, unchanged.
+    void showMeterLevels();
+
+    // Loads a display value into a control without notifying anyone. A NaN (which a host can
+    // store) leaves the control where it is; anything else the slider limits to its own range.
+    static void showValue (juce::Slider&, float value);
+
+    // The colour knob and the palette, for a colour value.
+    void showColour (juce::Slider& colourKnob, float value);
+
+    // A level knob on every tick: its parameter, then a repaint, so that the meters inside it move
+    // even when the gain does not.
+    void refreshLevelKnob (juce::Slider&);
+
+    // A toggle's label is its component name: shows its parameter's state by name and toggle,
+    // without notifying.
+    void refreshToggle (juce::ToggleButton&, const char* onName, const char* offName);
+
+    PluginProcessor& plugin;
+
+    vk01LAF lookAndFeel;
+
+private:
+    void setPaletteColour (int colourId, juce::Colour);
+    void drawTitleBar (juce::Graphics&) const;
+    void drawCreditPill (juce::Graphics&) const;
+
+    struct Control
+    {
+        std::unique_ptr<juce::Component> component;
+        juce::Rectangle<int> bounds;
+        int parameter;
+    };
+
+    const Look look;
+    std::vector<Control> controls;   // in the order they were made
+};
+
+// The three colours for a colour value x (0..1): a grey, white and black at 0, shifting in hue by
+// thirds as x grows. Single precision throughout. A stored value no knob gives is read as the
+// engines read it (limited to -1..2; NaN reads 0 here).
+struct Palette
+{
+    juce::Colour mid, light, dark;
+
+    static Palette forColourValue (float x);
+};
