@@ -2,9 +2,10 @@
 
 #include <cstdint>
 
-// What a plug-in presents to hosts beyond its processor: the codes and categories the format
-// layers need. The processor side (name, parameters, channel configurations, programs) is the
-// processor's ProcessorDescription.
+// What a plug-in presents to hosts beyond its processor: names, codes, version and categories.
+// Each plug-in's values are generated from its vk_add_plugin() call (cmake/PluginTargets.cmake),
+// the one place they are written; the processor side (parameters, channel configurations,
+// programs) is the processor's ProcessorDescription.
 struct PluginIdentity
 {
     const char* name;               // also the description, product and package names
@@ -14,6 +15,9 @@ struct PluginIdentity
     std::uint32_t manufacturerCode; // four-character code: AAX manufacturer ID
     std::uint32_t versionCode;      // 0x00MMmmrr
     std::uint32_t aaxCategory;      // AAX category bit
+    const char* lv2Uri;
+    const char* website;
+    const char* email;
 };
 
 // A four-character code as the 32-bit value whose bytes, most significant first, are the code.

@@ -4,6 +4,7 @@
 #include "QuelvoxIdentity.h"
 #include "VarimoAudioProcessor.h"
 #include "VarimoIdentity.h"
+#include "ProjectVersion.h"
 #include "aax/AaxLayer.h"
 
 #include <gtest/gtest.h>
@@ -14,19 +15,20 @@ TEST (AaxLayer, OneDescriptionPerChannelConfiguration)
 {
     const auto v = describe (varimo::identity, varimo::description);
     ASSERT_EQ (v.configurations.size(), 1u);
-    EXPECT_EQ (v.category, 512u);
+    EXPECT_EQ (v.category, varimo::identity.aaxCategory);
 
     const auto q = describe (quelvox::identity, quelvox::description);
     ASSERT_EQ (q.configurations.size(), 2u);
-    EXPECT_EQ (q.category, 2u);
+    EXPECT_EQ (q.category, quelvox::identity.aaxCategory);
 
     struct Expected { const Collection* c; size_t i; std::uint32_t product, native, audioSuite; StemFormat stem; };
-    for (const auto& e : { Expected { &v, 0, 0x2B32766F, 0x6A636161, 0x6A796161, StemFormat::stereo },
-                           Expected { &q, 0, 0x2B327178, 0x6A636161, 0x6A796161, StemFormat::mono },
-                           Expected { &q, 1, 0x2B327178, 0x6A636162, 0x6A796162, StemFormat::stereo } })
+    // 'jcaa' + i and 'jyaa' + i for configuration i.
+    for (const auto& e : { Expected { &v, 0, varimo::identity.pluginCode, 0x6A636161, 0x6A796161, StemFormat::stereo },
+                           Expected { &q, 0, quelvox::identity.pluginCode, 0x6A636161, 0x6A796161, StemFormat::mono },
+                           Expected { &q, 1, quelvox::identity.pluginCode, 0x6A636162, 0x6A796162, StemFormat::stereo } })
     {
         const auto& d = e.c->configurations[e.i];
-        EXPECT_EQ (d.manufacturerId, 0x56444B4Eu);   // "VDKN"
+        EXPECT_EQ (d.manufacturerId, varimo::identity.manufacturerCode);
         EXPECT_EQ (d.productId, e.product);
         EXPECT_EQ (d.nativeId, e.native);
         EXPECT_EQ (d.audioSuiteId, e.audioSuite);
@@ -36,13 +38,13 @@ TEST (AaxLayer, OneDescriptionPerChannelConfiguration)
         EXPECT_TRUE (d.multiMonoAllowed);
     }
 
-    EXPECT_EQ (v.manufacturerName, "Velderkin");
-    EXPECT_EQ (v.packageNames, juce::StringArray ({ "++varimo", "++varimo" }));
-    EXPECT_EQ (q.packageNames, juce::StringArray ({ "++quelvox", "++quelvox" }));
-    EXPECT_EQ (v.packageVersion, 0x90002u);
-    EXPECT_EQ (v.effectIdentifier, "com.velderkin.varimo");
-    EXPECT_EQ (v.effectName, "++varimo");
-    EXPECT_EQ (v.effectDescription, "++varimo");
+    EXPECT_EQ (v.manufacturerName, varimo::identity.manufacturer);
+    EXPECT_EQ (v.packageNames, juce::StringArray ({ varimo::identity.name, varimo::identity.name }));
+    EXPECT_EQ (q.packageNames, juce::StringArray ({ quelvox::identity.name, quelvox::identity.name }));
+    EXPECT_EQ (v.packageVersion, project_version::code);
+    EXPECT_EQ (v.effectIdentifier, varimo::identity.bundleId);
+    EXPECT_EQ (v.effectName, varimo::identity.name);
+    EXPECT_EQ (v.effectDescription, varimo::identity.name);
 }
 
 TEST (AaxLayer, ParametersByIndexWithNormalisedDefaultsAndCutNames)

@@ -1,8 +1,11 @@
 // The built bundles, loaded through JUCE's own VST3 and LV2 hosts, against the processor run
 // in-process: same identity, same parameters, and the same output sample for sample.
+#include "ProjectVersion.h"
 #include "QuelvoxAudioProcessor.h"
+#include "QuelvoxIdentity.h"
 #include "TestSupport.h"
 #include "VarimoAudioProcessor.h"
+#include "VarimoIdentity.h"
 
 #include <gtest/gtest.h>
 
@@ -75,7 +78,7 @@ Load loadLv2 (juce::LV2PluginFormat& format, const juce::String& bundlePath, con
 void expectIdentity (const PluginUnderTest& plugin, const juce::PluginDescription& d)
 {
     EXPECT_EQ (d.name, plugin.name);
-    EXPECT_EQ (d.manufacturerName, "Velderkin");
+    EXPECT_EQ (d.manufacturerName, varimo::identity.manufacturer);
     EXPECT_EQ (d.numInputChannels, 2);
     EXPECT_EQ (d.numOutputChannels, 2);
     EXPECT_FALSE (d.isInstrument);
@@ -190,7 +193,7 @@ TEST (HostedVst3, VarimoMatchesTheProcessorInProcess)
     ASSERT_NE (load.instance, nullptr) << "could not load " << VK_VARIMO_VST3;
 
     EXPECT_EQ (load.description.pluginFormatName, "VST3");
-    EXPECT_EQ (load.description.version, "9.0.2");
+    EXPECT_EQ (load.description.version, project_version::text);
     expectIdentity (varimoPlugin, load.description);
 
     const auto params = matchParameters (varimoPlugin, *load.instance, { "Bypass", "Program" }, ValuesFrom::plugin);
@@ -211,7 +214,7 @@ TEST (HostedVst3, VarimoMatchesTheProcessorInProcess)
 TEST (HostedLv2, VarimoMatchesTheProcessorInProcess)
 {
     juce::LV2PluginFormat format;
-    auto load = loadLv2 (format, VK_VARIMO_LV2, "https://velderkin.com/plugins/varimo");
+    auto load = loadLv2 (format, VK_VARIMO_LV2, varimo::identity.lv2Uri);
     ASSERT_NE (load.instance, nullptr) << "could not load " << VK_VARIMO_LV2;
 
     EXPECT_EQ (load.description.pluginFormatName, "LV2");
@@ -222,7 +225,7 @@ TEST (HostedLv2, VarimoMatchesTheProcessorInProcess)
 TEST (HostedLv2, QuelvoxMatchesTheProcessorInProcess)
 {
     juce::LV2PluginFormat format;
-    auto load = loadLv2 (format, VK_QUELVOX_LV2, "https://velderkin.com/plugins/quelvox");
+    auto load = loadLv2 (format, VK_QUELVOX_LV2, quelvox::identity.lv2Uri);
     ASSERT_NE (load.instance, nullptr) << "could not load " << VK_QUELVOX_LV2;
 
     EXPECT_EQ (load.description.pluginFormatName, "LV2");

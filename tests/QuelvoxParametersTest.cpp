@@ -1,5 +1,7 @@
 // ++quelvox's parameter table, construction and saved state.
+#include "ProjectVersion.h"
 #include "QuelvoxAudioProcessor.h"
+#include "QuelvoxIdentity.h"
 #include "TestSupport.h"
 #include "processor/StateXml.h"
 
@@ -43,7 +45,7 @@ TEST (QuelvoxParameters, FreshProcessorPresentsTheTable)
     QuelvoxAudioProcessor p;
     ASSERT_EQ (p.getNumParameters(), 11);
     ASSERT_EQ (p.getParameters().size(), 11);
-    EXPECT_EQ (p.getName(), "++quelvox");
+    EXPECT_EQ (p.getName(), quelvox::identity.name);
 
     for (const auto& row : rows)
     {
@@ -139,7 +141,7 @@ TEST (QuelvoxState, FreshProcessorSavesTheConstructorValuesInOrder)
     EXPECT_EQ (xml->getTagName(), "quelvox");
     ASSERT_EQ (xml->getNumAttributes(), 13);
     EXPECT_EQ (xml->getAttributeName (0), "pluginVersion");
-    EXPECT_EQ (xml->getAttributeValue (0), "9");
+    EXPECT_EQ (xml->getAttributeValue (0), juce::String (project_version::major));
     EXPECT_EQ (xml->getAttributeName (1), "presetName");
     EXPECT_EQ (xml->getAttributeValue (1), "no preset");
 

@@ -1,5 +1,6 @@
 // The saved state: its blob layout, the XML inside it, and what restoring accepts.
 #include "HostileStates.h"
+#include "ProjectVersion.h"
 #include "QuelvoxAudioProcessor.h"
 #include "TestSupport.h"
 #include "VarimoAudioProcessor.h"
@@ -54,7 +55,7 @@ TEST (State, FreshProcessorWritesTheExactBlob)
     EXPECT_EQ (bytes[blob.getSize() - 1], 0);
 
     EXPECT_EQ (xmlTextOf (blob),
-               "<varimo pluginVersion=\"9\" presetName=\"no preset\" midgain=\"0.5\" sidegain=\"0.5\" "
+               "<varimo pluginVersion=\"" + juce::String (project_version::major) + "\" presetName=\"no preset\" midgain=\"0.5\" sidegain=\"0.5\" "
                "direction=\"0\" color=\"0\" ingain=\"0.5\" outgain=\"0.5\"/>");
 }
 

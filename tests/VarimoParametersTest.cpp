@@ -1,6 +1,7 @@
 // ++varimo's parameter table as hosts, the AU layer and editors see it.
 #include "TestSupport.h"
 #include "VarimoAudioProcessor.h"
+#include "VarimoIdentity.h"
 
 #include <gtest/gtest.h>
 
@@ -184,7 +185,7 @@ TEST (VarimoParameters, OutOfRangeIndexesReadDefinedValuesAndWriteNothing)
 TEST (VarimoParameters, FixedHostAnswers)
 {
     VarimoAudioProcessor p;
-    EXPECT_EQ (p.getName(), "++varimo");
+    EXPECT_EQ (p.getName(), varimo::identity.name);
     EXPECT_FALSE (p.acceptsMidi());
     EXPECT_FALSE (p.producesMidi());
     EXPECT_EQ (p.getTailLengthSeconds(), 0.0);

@@ -1,9 +1,12 @@
 // The built VST2 plug-ins, loaded the way a Linux VST2 host loads them: dlopen the .so, call its
 // entry point with a host callback, and talk to the effect record through the dispatcher.
 #include "HostileStates.h"
+#include "ProjectVersion.h"
 #include "QuelvoxAudioProcessor.h"
+#include "QuelvoxIdentity.h"
 #include "TestSupport.h"
 #include "VarimoAudioProcessor.h"
+#include "VarimoIdentity.h"
 #include "Vst2Host.h"
 
 #include <gtest/gtest.h>
@@ -22,15 +25,15 @@ namespace
 struct Vst2Case
 {
     const char* path;
+    const PluginIdentity& identity;
     const char* name;
-    const char* uniqueId;
     int numPrograms;
     std::function<std::unique_ptr<PluginProcessor>()> create;
 };
 
 const Vst2Case cases[] = {
-    { VK_VARIMO_VST2, "++varimo", "+2vo", 10, [] { return std::unique_ptr<PluginProcessor> (new VarimoAudioProcessor()); } },
-    { VK_QUELVOX_VST2, "++quelvox", "+2qx", 1, [] { return std::unique_ptr<PluginProcessor> (new QuelvoxAudioProcessor()); } },
+    { VK_VARIMO_VST2, varimo::identity, varimo::identity.name, 10, [] { return std::unique_ptr<PluginProcessor> (new VarimoAudioProcessor()); } },
+    { VK_QUELVOX_VST2, quelvox::identity, quelvox::identity.name, 1, [] { return std::unique_ptr<PluginProcessor> (new QuelvoxAudioProcessor()); } },
 };
 
 vst2::VstInt32 fourCC (const char* code)
@@ -59,8 +62,8 @@ TEST (Vst2Binding, EffectRecordAndIdentity)
         EXPECT_EQ (fieldAt<vst2::VstInt32> (e, 48), 2);   // inputs
         EXPECT_EQ (fieldAt<vst2::VstInt32> (e, 52), 2);   // outputs
         EXPECT_EQ (fieldAt<vst2::VstInt32> (e, 80), 0);   // initial delay
-        EXPECT_EQ (fieldAt<vst2::VstInt32> (e, 112), fourCC (c.uniqueId));
-        EXPECT_EQ (fieldAt<vst2::VstInt32> (e, 116), 0x90002);
+        EXPECT_EQ (fieldAt<vst2::VstInt32> (e, 112), (vst2::VstInt32) c.identity.pluginCode);
+        EXPECT_EQ (fieldAt<vst2::VstInt32> (e, 116), (vst2::VstInt32) project_version::code);
         EXPECT_NE (fieldAt<void*> (e, 120), nullptr);     // processReplacing
 
         const auto flags = fieldAt<vst2::VstInt32> (e, 56);
@@ -72,12 +75,12 @@ TEST (Vst2Binding, EffectRecordAndIdentity)
 
         EXPECT_EQ (plugin.text (vst2::effGetEffectName), c.name);
         EXPECT_EQ (plugin.text (vst2::effGetProductString), c.name);
-        EXPECT_EQ (plugin.text (vst2::effGetVendorString), "Velderkin");
+        EXPECT_EQ (plugin.text (vst2::effGetVendorString), c.identity.manufacturer);
         EXPECT_EQ (plugin.dispatch (vst2::effGetPlugCategory), vst2::kPlugCategEffect);
         EXPECT_EQ (plugin.dispatch (vst2::effGetVstVersion), 2400);
         EXPECT_EQ (plugin.dispatch (vst2::effGetTailSize), 0);
         // JUCE reports the version code itself for majors 1..100 (0x90002), not 902.
-        EXPECT_EQ (plugin.dispatch (vst2::effGetVendorVersion), 0x90002);
+        EXPECT_EQ (plugin.dispatch (vst2::effGetVendorVersion), (vst2::VstIntPtr) project_version::code);
 
         EXPECT_EQ (plugin.dispatch (vst2::effGetProgram), 0);
         plugin.dispatch (vst2::effSetProgram, 0, c.numPrograms - 1);

@@ -2,6 +2,8 @@
 // from the VST2 identity, so the VST3 version replaces the VST2 one), and the component state in
 // the VST2-compatible bank layout, which VST2 and VST3 builds exchange.
 #include "HostileStates.h"
+#include "ProjectVersion.h"
+#include "VarimoIdentity.h"
 #include "TestSupport.h"
 #include "VarimoAudioProcessor.h"
 #include "Vst2Host.h"
@@ -87,7 +89,7 @@ juce::MemoryBlock containerFor (const juce::MemoryBlock& blob)
     juce::MemoryOutputStream out;
     for (auto value : { juce::ByteOrder::bigEndianInt ("VstW"), 8u, 1u, 0u,
                         juce::ByteOrder::bigEndianInt ("CcnK"), (juce::uint32) (152 + blob.getSize()),
-                        juce::ByteOrder::bigEndianInt ("FBCh"), 2u, juce::ByteOrder::bigEndianInt ("+2vo"), 0x90002u, 0u })
+                        juce::ByteOrder::bigEndianInt ("FBCh"), 2u, varimo::identity.pluginCode, project_version::code, 0u })
         out.writeIntBigEndian ((int) value);
     for (int i = 0; i < 128; ++i)
         out.writeByte (0);
@@ -116,9 +118,9 @@ TEST (Vst3Binding, FactoryAndClassesCarryTheVst2Identity)
 
     Steinberg::PFactoryInfo info {};
     ASSERT_EQ (factory->getFactoryInfo (&info), Steinberg::kResultOk);
-    EXPECT_STREQ (info.vendor, "Velderkin");
-    EXPECT_STREQ (info.url, "https://velderkin.com");
-    EXPECT_STREQ (info.email, "support@velderkin.com");
+    EXPECT_STREQ (info.vendor, varimo::identity.manufacturer);
+    EXPECT_STREQ (info.url, varimo::identity.website);
+    EXPECT_STREQ (info.email, varimo::identity.email);
     EXPECT_EQ (info.flags, 0x10);   // Unicode strings
 
     Steinberg::IPluginFactory2* factory2 = nullptr;
@@ -134,15 +136,15 @@ TEST (Vst3Binding, FactoryAndClassesCarryTheVst2Identity)
         ASSERT_EQ (factory2->getClassInfo2 (i, &c), Steinberg::kResultOk);
         SCOPED_TRACE (c.category);
         EXPECT_STREQ (c.category, expected[i].category);
-        EXPECT_STREQ (c.name, "++varimo");
+        EXPECT_STREQ (c.name, varimo::identity.name);
         EXPECT_STREQ (c.subCategories, "Fx");
-        EXPECT_STREQ (c.vendor, "Velderkin");
-        EXPECT_STREQ (c.version, "9.0.2");
+        EXPECT_STREQ (c.vendor, varimo::identity.manufacturer);
+        EXPECT_STREQ (c.version, project_version::text);
         EXPECT_STREQ (c.sdkVersion, "VST 3.7.2");   // the SDK inside Debian's JUCE
         EXPECT_EQ (c.classFlags, 0u);
         EXPECT_EQ (c.cardinality, Steinberg::PClassInfo::kManyInstances);
 
-        const auto id = expectedClassId (expected[i].controller, juce::ByteOrder::bigEndianInt ("+2vo"), "++varimo");
+        const auto id = expectedClassId (expected[i].controller, varimo::identity.pluginCode, varimo::identity.name);
         EXPECT_EQ (std::memcmp (c.cid, id.data(), 16), 0)
             << juce::String::toHexString (c.cid, 16) << " vs " << juce::String::toHexString (id.data(), 16);
     }
@@ -179,7 +181,7 @@ TEST (Vst3Binding, ComponentStateIsTheVst2BankAroundTheBlob)
     for (const auto& f : { Field { 0, juce::ByteOrder::bigEndianInt ("VstW") }, Field { 4, 8 }, Field { 8, 1 }, Field { 12, 0 },
                            Field { 16, juce::ByteOrder::bigEndianInt ("CcnK") }, Field { 20, (juce::uint32) (state.getSize() - 24) },
                            Field { 24, juce::ByteOrder::bigEndianInt ("FBCh") }, Field { 28, 2 },
-                           Field { 32, juce::ByteOrder::bigEndianInt ("+2vo") }, Field { 36, 0x90002 }, Field { 40, 0 },
+                           Field { 32, varimo::identity.pluginCode }, Field { 36, project_version::code }, Field { 40, 0 },
                            Field { 172, (juce::uint32) chunkSize } })
         EXPECT_EQ (bigEndianAt (state, f.offset), f.value) << "offset " << f.offset;
 

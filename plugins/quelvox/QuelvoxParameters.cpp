@@ -1,5 +1,7 @@
 #include "QuelvoxParameters.h"
 
+#include "QuelvoxIdentity.h"
+
 #include <cmath>
 
 namespace quelvox
@@ -26,7 +28,7 @@ const ChannelConfiguration channelConfigurations[] = { { 1, 1 }, { 2, 2 } };
 } // namespace
 
 const ProcessorDescription description {
-    "++quelvox", "quelvox", parameterTable, numParameters, 1, channelConfigurations, 2
+    quelvox::identity.name, "quelvox", parameterTable, numParameters, 1, channelConfigurations, 2
 };
 
 const InitialValue constructorValues[9] = {

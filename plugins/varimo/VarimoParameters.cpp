@@ -1,5 +1,7 @@
 #include "VarimoParameters.h"
 
+#include "VarimoIdentity.h"
+
 namespace varimo
 {
 namespace
@@ -19,6 +21,6 @@ const ChannelConfiguration channelConfigurations[] = { { 2, 2 } };
 } // namespace
 
 const ProcessorDescription description {
-    "++varimo", "varimo", parameterTable, numParameters, 10, channelConfigurations, 1
+    varimo::identity.name, "varimo", parameterTable, numParameters, 10, channelConfigurations, 1
 };
 }

@@ -1,6 +1,7 @@
 #include "PluginProcessor.h"
 
 #include "IndexedParameter.h"
+#include "ProjectVersion.h"
 #include "StateXml.h"
 
 juce::AudioProcessor::BusesProperties PluginProcessor::busesFor (const ProcessorDescription& d)
@@ -175,7 +176,7 @@ juce::String PluginProcessor::getPresetName() const
 
 void PluginProcessor::saveStateToXML (juce::XmlElement& element)
 {
-    element.setAttribute ("pluginVersion", state_xml::formatNumber (9.0));
+    element.setAttribute ("pluginVersion", state_xml::formatNumber ((double) project_version::major));
     element.setAttribute ("presetName", getPresetName());
 
     for (int i = 0; i < numParameters; ++i)

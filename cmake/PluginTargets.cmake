@@ -1,0 +1,93 @@
+# vk_add_plugin(<Target>
+#     NAME <name>                the plug-in's name: description, product, VST2 effect, VST3 class, AAX names
+#     NAMESPACE <namespace>      the C++ namespace of its generated identity header
+#     CODE <four characters>     VST2 unique ID, AAX product ID
+#     BUNDLE_ID <reverse domain> bundle identifiers and the AAX effect identifier
+#     LV2_URI <uri>
+#     AAX_CATEGORY <SoundField|Dynamics>
+#     [VST3_CATEGORIES <categories...>]
+#     SOURCES <processor, engine and editor sources...>
+#     ENTRY <the source with createPluginFilter>
+#     FORMATS <JUCE formats...>)
+#
+# The one place a plug-in's identity is written. It generates <Target>Identity.h (the identity the
+# bindings and tests read, with the maker and the project version), builds the processor, engine
+# and editor once into the static library <target>_core (shared with the tests), and makes JUCE's
+# format targets from it with their install rules and export lists.
+
+set(_vk_aax_category_SoundField 512)
+set(_vk_aax_category_Dynamics 2)
+
+function(vk_add_plugin target)
+    cmake_parse_arguments(VK "" "NAME;NAMESPACE;CODE;BUNDLE_ID;LV2_URI;AAX_CATEGORY;ENTRY" "VST3_CATEGORIES;SOURCES;FORMATS" ${ARGN})
+
+    set(VK_AAX_CATEGORY_VALUE ${_vk_aax_category_${VK_AAX_CATEGORY}})
+    if(NOT VK_AAX_CATEGORY_VALUE)
+        message(FATAL_ERROR "vk_add_plugin: unknown AAX category '${VK_AAX_CATEGORY}'")
+    endif()
+    foreach(variable IN ITEMS VK_COMPANY_NAME VK_COMPANY_CODE VK_COMPANY_WEBSITE VK_COMPANY_EMAIL)
+        set(${variable} "${${variable}}")
+    endforeach()
+    set(generated "${CMAKE_CURRENT_BINARY_DIR}/generated")
+    configure_file("${PROJECT_SOURCE_DIR}/cmake/PluginIdentity.h.in" "${generated}/${target}Identity.h" @ONLY)
+
+    string(TOLOWER "${target}_core" core)
+    add_library(${core} STATIC ${VK_SOURCES})
+    target_include_directories(${core} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR} ${generated} ${PROJECT_SOURCE_DIR}/bindings)
+    target_link_libraries(${core} PUBLIC vk_shared PRIVATE vk_warnings)
+    set_target_properties(${core} PROPERTIES
+        POSITION_INDEPENDENT_CODE ON
+        VISIBILITY_INLINES_HIDDEN ON
+        CXX_VISIBILITY_PRESET hidden)
+
+    set(vst3_categories)
+    if(VK_VST3_CATEGORIES)
+        set(vst3_categories VST3_CATEGORIES ${VK_VST3_CATEGORIES})
+    endif()
+
+    juce_add_plugin(${target}
+        PRODUCT_NAME "${VK_NAME}"
+        PLUGIN_NAME "${VK_NAME}"
+        DESCRIPTION "${VK_NAME}"
+        COMPANY_NAME "${VK_COMPANY_NAME}"
+        COMPANY_WEBSITE "${VK_COMPANY_WEBSITE}"
+        COMPANY_EMAIL "${VK_COMPANY_EMAIL}"
+        BUNDLE_ID "${VK_BUNDLE_ID}"
+        VERSION ${PROJECT_VERSION}
+        PLUGIN_MANUFACTURER_CODE ${VK_COMPANY_CODE}
+        PLUGIN_CODE ${VK_CODE}
+        IS_SYNTH FALSE
+        NEEDS_MIDI_INPUT FALSE
+        NEEDS_MIDI_OUTPUT FALSE
+        IS_MIDI_EFFECT FALSE
+        EDITOR_WANTS_KEYBOARD_FOCUS FALSE
+        ${vst3_categories}
+        AAX_CATEGORY AAX_ePlugInCategory_${VK_AAX_CATEGORY}
+        FORMATS ${VK_FORMATS} ${VK_EXTRA_FORMATS})
+
+    target_sources(${target} PRIVATE ${VK_ENTRY})
+    target_link_libraries(${target} PRIVATE ${core} vk_audio_processors vk_warnings)
+    # JUCE falls back to the product name as LV2 URI unless this macro is set explicitly.
+    target_compile_definitions(${target} PUBLIC JucePlugin_LV2URI="${VK_LV2_URI}")
+
+    get_target_property(formats ${target} JUCE_ACTIVE_PLUGIN_TARGETS)
+    foreach(format_target IN LISTS formats)
+        # JUCE's wrapper sources trip this GCC 12 warning inside JUCE's own headers.
+        target_compile_options(${format_target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-dangling-pointer>)
+        vk_limit_exports(${format_target})
+
+        if(format_target MATCHES "_Standalone$")
+            install(TARGETS ${format_target} RUNTIME DESTINATION "${VK_APP_INSTALL_DIR}")
+        elseif(format_target MATCHES "_VST$")
+            # Linux hosts list a VST2 plug-in by its file name: "++varimo.so", no "lib".
+            set_target_properties(${format_target} PROPERTIES PREFIX "")
+            install(TARGETS ${format_target} LIBRARY DESTINATION "${VK_VST2_INSTALL_DIR}")
+        elseif(format_target MATCHES "_VST3$")
+            install(DIRECTORY "$<GENEX_EVAL:$<TARGET_PROPERTY:${format_target},JUCE_PLUGIN_ARTEFACT_FILE>>"
+                    DESTINATION "${VK_VST3_INSTALL_DIR}" USE_SOURCE_PERMISSIONS)
+        elseif(format_target MATCHES "_LV2$")
+            install(DIRECTORY "$<GENEX_EVAL:$<TARGET_PROPERTY:${format_target},JUCE_PLUGIN_ARTEFACT_FILE>>"
+                    DESTINATION "${VK_LV2_INSTALL_DIR}" USE_SOURCE_PERMISSIONS)
+        endif()
+    endforeach()
+endfunction()
