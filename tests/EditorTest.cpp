@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 
 using test_support::CountingListener;
@@ -214,30 +215,6 @@ TEST (VarimoEditor, GesturesWriteTheirParameters)
     processor.removeListener (&listener);
 }
 
-TEST (VarimoEditor, SnapshotShowsPanelAndMeters)
-{
-    VarimoAudioProcessor processor;
-    VarimoAudioProcessorEditor editor (processor);
-    processor.inLevel1 = 1.0f;
-    processor.inLevel2 = 0.5f;
-    processor.outLevel1 = 2.0f;
-    editor.timerCallback();
-    const auto image = editor.createComponentSnapshot (editor.getLocalBounds());
-
-    const auto dark = editor.findColour (vk01LAF::darkColourId), mid = editor.findColour (vk01LAF::midColourId);
-    const auto accent = editor.findColour (vk01LAF::accentColourId);
-    EXPECT_EQ (image.getPixelAt (8, 24), dark);                                  // title pill ring
-    EXPECT_EQ (image.getPixelAt (3, 60), editor.findColour (vk01LAF::lightColourId));   // background
-    EXPECT_GT (countPixels (image, { 24, 12, 108, 24 }, accent), 600);             // accent band
-    EXPECT_EQ (image.getPixelAt (300, 105), dark);                                // credit pill inside
-    EXPECT_EQ (image.getPixelAt (300, 97), mid);                                  // and its rim
-
-    const float pi = juce::MathConstants<float>::pi;
-    EXPECT_EQ (at (image, { 408.0f, 24.0f }, -0.75f * pi, 11.0f), juce::Colours::green);   // in, left
-    EXPECT_EQ (at (image, { 450.0f, 24.0f }, -0.25f * pi, 11.0f), juce::Colours::red);     // out, left
-    EXPECT_EQ (at (image, { 450.0f, 24.0f }, 0.75f * pi, 11.0f), dark);                   // out, right
-}
-
 //==============================================================================
 TEST (QuelvoxEditor, Layout)
 {
@@ -356,26 +333,61 @@ TEST (QuelvoxEditor, ColourKnobNotifiesAndRecoloursAtTheNextTick)
     processor.removeListener (&listener);
 }
 
-TEST (QuelvoxEditor, SnapshotShowsPanelLabelsAndMeters)
+// A rendered editor, pixel by pixel where it matters: the title pill's ring, the accent band, the
+// background, the credit pill (dark inside a mid rim), and the meters inside the level knobs,
+// fed with levels in 0..1 (green to the level's angle), above 1 (red) and 0 (empty).
+struct SnapshotCase
+{
+    const char* name;
+    std::function<std::unique_ptr<PluginProcessor>()> create;
+    int creditY;
+    float in1, in2, out1, out2;
+    // Probes inside the meters: knob centre x, angle from 12 o'clock in units of pi, the colour.
+    struct Probe { float x, angle; int colour; };   // colour: 0 green, 1 red, 2 dark
+    std::vector<Probe> probes;
+};
+
+class EditorSnapshot : public ::testing::TestWithParam<SnapshotCase> {};
+
+TEST_P (EditorSnapshot, ShowsPanelAndMeters)
+{
+    const auto& c = GetParam();
+    auto processor = c.create();
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor->createEditor());
+    processor->inLevel1 = c.in1;
+    processor->inLevel2 = c.in2;
+    processor->outLevel1 = c.out1;
+    processor->outLevel2 = c.out2;
+    dynamic_cast<juce::Timer&> (*editor).timerCallback();
+    const auto image = editor->createComponentSnapshot (editor->getLocalBounds());
+
+    const auto dark = editor->findColour (vk01LAF::darkColourId);
+    EXPECT_EQ (image.getPixelAt (8, 24), dark);                                                         // title pill ring
+    EXPECT_EQ (image.getPixelAt (3, 44), editor->findColour (vk01LAF::lightColourId));                  // background
+    EXPECT_GT (countPixels (image, { 24, 12, 108, 24 }, editor->findColour (vk01LAF::accentColourId)), 600);   // accent band
+    EXPECT_EQ (image.getPixelAt (300, c.creditY + 9), dark);                                             // credit pill inside
+    EXPECT_EQ (image.getPixelAt (300, c.creditY + 1), editor->findColour (vk01LAF::midColourId));       // and its rim
+
+    const juce::Colour colours[] = { juce::Colours::green, juce::Colours::red, dark };
+    for (const auto& probe : c.probes)
+        EXPECT_EQ (at (image, { probe.x, 24.0f }, probe.angle * juce::MathConstants<float>::pi, 11.0f), colours[probe.colour])
+            << "knob at " << probe.x << ", angle " << probe.angle;
+}
+
+INSTANTIATE_TEST_SUITE_P (BothEditors, EditorSnapshot, ::testing::Values (
+    SnapshotCase { "varimo", [] { return std::unique_ptr<PluginProcessor> (new VarimoAudioProcessor()); }, 96,
+                   1.0f, 0.5f, 2.0f, 0.0f, { { 408.0f, -0.75f, 0 }, { 450.0f, -0.25f, 1 }, { 450.0f, 0.75f, 2 } } },
+    SnapshotCase { "quelvox", [] { return std::unique_ptr<PluginProcessor> (new QuelvoxAudioProcessor()); }, 162,
+                   0.0f, 0.5f, 1.0f, 0.0f, { { 408.0f, 0.75f, 0 }, { 408.0f, -0.75f, 2 }, { 450.0f, -0.25f, 0 } } }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+// The knob labels under ++quelvox's large knobs.
+TEST (QuelvoxEditor, SnapshotShowsTheKnobLabels)
 {
     QuelvoxAudioProcessor processor;
     QuelvoxAudioProcessorEditor editor (processor);
-    processor.inLevel2 = 0.5f;
-    processor.outLevel1 = 1.0f;
-    editor.timerCallback();
     const auto image = editor.createComponentSnapshot (editor.getLocalBounds());
-
-    const auto dark = editor.findColour (vk01LAF::darkColourId);
-    EXPECT_EQ (image.getPixelAt (8, 24), dark);
-    EXPECT_GT (countPixels (image, { 24, 12, 108, 24 }, editor.findColour (vk01LAF::accentColourId)), 600);
-    EXPECT_EQ (image.getPixelAt (300, 171), dark);
-    EXPECT_EQ (image.getPixelAt (300, 163), editor.findColour (vk01LAF::midColourId));
-    EXPECT_GT (countPixels (image, { 6, 120, 462, 15 }, editor.findColour (vk01LAF::textColourId)), 150);   // knob labels
-
-    const float pi = juce::MathConstants<float>::pi;
-    EXPECT_EQ (at (image, { 408.0f, 24.0f }, 0.75f * pi, 11.0f), juce::Colours::green);    // in, right
-    EXPECT_EQ (at (image, { 408.0f, 24.0f }, -0.75f * pi, 11.0f), dark);                  // in, left
-    EXPECT_EQ (at (image, { 450.0f, 24.0f }, -0.25f * pi, 11.0f), juce::Colours::green);   // out, left full
+    EXPECT_GT (countPixels (image, { 6, 120, 462, 15 }, editor.findColour (vk01LAF::textColourId)), 150);
 }
 
 //==============================================================================

@@ -19,17 +19,24 @@ namespace
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 256;
 
+// A plug-in as the hosting tests load it: where its bundles are, and the parameter settings
+// applied to both sides before each stretch of audio.
 struct PluginUnderTest
 {
     juce::String name;
     std::function<std::unique_ptr<PluginProcessor>()> create;
-    // Parameter settings applied to both sides before each stretch of audio.
+    const PluginIdentity& identity;
+    const char* lv2Bundle;
     std::vector<std::vector<float>> settings;
+
+    friend std::ostream& operator<< (std::ostream& out, const PluginUnderTest& p) { return out << p.name; }
 };
 
 const PluginUnderTest varimoPlugin {
     "++varimo",
     [] { return std::make_unique<VarimoAudioProcessor>(); },
+    varimo::identity,
+    VK_VARIMO_LV2,
     {
         { 0.5f, 0.5f, 0.0f, 0.0f, 0.5f, 0.5f },     // defaults, encoding
         { 0.3f, 0.8f, 0.0f, 0.4f, 0.7f, 0.35f },    // gains everywhere, encoding
@@ -40,6 +47,8 @@ const PluginUnderTest varimoPlugin {
 const PluginUnderTest quelvoxPlugin {
     "++quelvox",
     [] { return std::make_unique<QuelvoxAudioProcessor>(); },
+    quelvox::identity,
+    VK_QUELVOX_LV2,
     {
         //  ratio threshold attack release detect makeup knee  rms   link  color ingain
         { 0.3f,  0.5f,     0.2f,  0.1f,   0.5f,  0.2f,  0.5f, 0.0f, 1.0f, 0.0f, 0.6f },  // peak, linked
@@ -78,7 +87,7 @@ Load loadLv2 (juce::LV2PluginFormat& format, const juce::String& bundlePath, con
 void expectIdentity (const PluginUnderTest& plugin, const juce::PluginDescription& d)
 {
     EXPECT_EQ (d.name, plugin.name);
-    EXPECT_EQ (d.manufacturerName, varimo::identity.manufacturer);
+    EXPECT_EQ (d.manufacturerName, plugin.identity.manufacturer);
     EXPECT_EQ (d.numInputChannels, 2);
     EXPECT_EQ (d.numOutputChannels, 2);
     EXPECT_FALSE (d.isInstrument);
@@ -211,24 +220,19 @@ TEST (HostedVst3, VarimoMatchesTheProcessorInProcess)
     expectSameOutput (varimoPlugin, *load.instance, params);
 }
 
-TEST (HostedLv2, VarimoMatchesTheProcessorInProcess)
+class HostedLv2 : public ::testing::TestWithParam<PluginUnderTest> {};
+
+TEST_P (HostedLv2, MatchesTheProcessorInProcess)
 {
+    const auto& plugin = GetParam();
     juce::LV2PluginFormat format;
-    auto load = loadLv2 (format, VK_VARIMO_LV2, varimo::identity.lv2Uri);
-    ASSERT_NE (load.instance, nullptr) << "could not load " << VK_VARIMO_LV2;
+    auto load = loadLv2 (format, plugin.lv2Bundle, plugin.identity.lv2Uri);
+    ASSERT_NE (load.instance, nullptr) << "could not load " << plugin.lv2Bundle;
 
     EXPECT_EQ (load.description.pluginFormatName, "LV2");
-    expectIdentity (varimoPlugin, load.description);
-    expectSameOutput (varimoPlugin, *load.instance, matchParameters (varimoPlugin, *load.instance, { "Bypass" }, ValuesFrom::ttl));
+    expectIdentity (plugin, load.description);
+    expectSameOutput (plugin, *load.instance, matchParameters (plugin, *load.instance, { "Bypass" }, ValuesFrom::ttl));
 }
 
-TEST (HostedLv2, QuelvoxMatchesTheProcessorInProcess)
-{
-    juce::LV2PluginFormat format;
-    auto load = loadLv2 (format, VK_QUELVOX_LV2, quelvox::identity.lv2Uri);
-    ASSERT_NE (load.instance, nullptr) << "could not load " << VK_QUELVOX_LV2;
-
-    EXPECT_EQ (load.description.pluginFormatName, "LV2");
-    expectIdentity (quelvoxPlugin, load.description);
-    expectSameOutput (quelvoxPlugin, *load.instance, matchParameters (quelvoxPlugin, *load.instance, { "Bypass" }, ValuesFrom::ttl));
-}
+INSTANTIATE_TEST_SUITE_P (BothPlugins, HostedLv2, ::testing::Values (varimoPlugin, quelvoxPlugin),
+                          [] (const auto& info) { return info.param.name.substring (2).toStdString(); });

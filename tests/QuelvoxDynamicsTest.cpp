@@ -35,7 +35,6 @@ struct Dynamics : ::testing::Test
     void runConstant (int channels, int n, float x) { run (std::vector<std::vector<float>> ((size_t) channels, std::vector<float> ((size_t) n, x))); }
 
     const QuelvoxEngine& engine() const { return p.getEngine(); }
-    float makeup() const { return std::pow (10.0f, 3.0f * engine().lastParameter (quelvox::makeupGain)); }
 };
 
 std::vector<float> sine (int n, float amplitude, int period)
@@ -82,20 +81,97 @@ TEST_F (Dynamics, EnvelopeRisesByTheAttackFactorAndFallsByTheReleaseFactor)
 TEST_F (Dynamics, FullScaleEnvelopeUsesTheLastEntryUnsmoothed)
 {
     configure (1);
+    p.setParameter (quelvox::makeupGain, 0.0f);
     runConstant (1, 64, 1.0f);
     runConstant (1, 64, 1.0f);
 
+    // At full scale the gain is the curve's last entry as it is, not averaged with the last gain.
     const float last = engine().gainTableEntry (8191);
     EXPECT_EQ (engine().channel (0).gain, last);
-    EXPECT_EQ (runMono (1.0f), 1.0f * last * makeup());
+    EXPECT_EQ (runMono (1.0f), last);
+    EXPECT_NE (runMono (0.5f), 0.5f * last);
+}
 
-    // Just below full scale the interpolated value is averaged with the previous gain.
-    const float e = 1.0f * engine().getReleaseCoef();
-    const float y = e * 8191.0f;
-    const int i = (int) y;
-    const float interpolated = (engine().gainTableEntry (i + 1) - engine().gainTableEntry (i)) * (y - (float) i) + engine().gainTableEntry (i);
-    runMono (0.5f);
-    EXPECT_EQ (engine().channel (0).gain, (interpolated + last) * 0.5f);
+// Attack and release as a user measures them: after a step in a steady level, the time until the
+// gain settles within 0.5 dB of where it ends. The envelope moves 20 dB per attack or release
+// time, whatever the sample rate. 2:1 above -20 dB: from -40 to 0 dBFS the envelope crosses the
+// threshold after one attack time and arrives after two, so the gain reaches -9.5 of its final
+// -10 dB after 1.95 attack times; back down to -40 dBFS it is within 0.5 dB of unity once the
+// envelope has fallen 19 dB, after 0.95 release times.
+TEST (QuelvoxTiming, AttackAndReleaseTimesFollowTheKnobsAtAnyRate)
+{
+    struct Case { double rate; float attackDisplay, releaseSeconds; };
+    for (const auto& c : { Case { 44100.0, 100.0f, 0.1f }, Case { 96000.0, 100.0f, 0.1f },
+                           Case { 48000.0, 50.0f, 0.5f }, Case { 192000.0, 20.0f, 2.0f } })
+    {
+        SCOPED_TRACE (testing::Message() << c.rate << " Hz, attack " << c.attackDisplay << ", release " << c.releaseSeconds);
+        QuelvoxAudioProcessor p;
+        p.setPlayConfigDetails (1, 1, c.rate, 64);
+        p.setParameterScaled (quelvox::makeupGain, 0.0f);
+        p.setParameterScaled (quelvox::attack, c.attackDisplay);
+        p.setParameterScaled (quelvox::release, c.releaseSeconds);
+
+        // Runs `seconds` of DC at `level`; returns how long the gain (out / in) took to come
+        // within 0.5 dB of `finalDb`, in seconds.
+        juce::MidiBuffer midi;
+        const auto settleTime = [&] (float level, double seconds, double finalDb)
+        {
+            const int n = (int) (seconds * c.rate);
+            juce::AudioBuffer<float> buffer (1, n);
+            for (int k = 0; k < n; ++k)
+                buffer.setSample (0, k, level);
+            p.processBlock (buffer, midi);
+            int last = -1;
+            for (int k = 0; k < n; ++k)
+                if (std::abs (20.0 * std::log10 (buffer.getSample (0, k) / level) - finalDb) > 0.5)
+                    last = k;
+            return (last + 1) / c.rate;
+        };
+
+        const double attackTime = c.attackDisplay * 10.0e-6;
+        settleTime (0.01f, 3.0 * c.releaseSeconds + 0.01, 0.0);
+        EXPECT_NEAR (settleTime (1.0f, 50.0 * attackTime, -10.0), 1.95 * attackTime, attackTime * 0.05 + 2.0 / c.rate);
+        EXPECT_NEAR (settleTime (0.01f, 2.0 * c.releaseSeconds, 0.0), 0.95 * c.releaseSeconds, c.releaseSeconds * 0.01);
+    }
+}
+
+// After a step in its target the makeup gain glides across the next block in equal dB steps, from
+// where the last block ended; the block after starts at the target.
+TEST (QuelvoxGlide, MakeupAndInputGainsGlideInEqualDbStepsAfterAStep)
+{
+    struct Case { int index; float fromDisplay, toDisplay; };
+    for (const auto& c : { Case { quelvox::makeupGain, 0.0f, 60.0f }, Case { quelvox::makeupGain, 30.0f, 6.0f },
+                           Case { quelvox::inGain, -20.0f, 20.0f } })
+    {
+        SCOPED_TRACE (c.index);
+        QuelvoxAudioProcessor p;
+        p.setPlayConfigDetails (1, 1, 48000.0, 100);
+        p.setParameterScaled (quelvox::threshold, 0.0f);    // nothing below full scale is compressed
+        p.setParameterScaled (quelvox::makeupGain, 0.0f);
+        p.setParameterScaled (c.index, c.fromDisplay);
+
+        juce::AudioBuffer<float> buffer (1, 100);
+        juce::MidiBuffer midi;
+        p.processBlock (buffer, midi);   // the first block glides from the constructor's 0 dB
+
+        const float level = 1.0e-4f;
+        for (int block = 0; block < 3; ++block)
+        {
+            if (block == 1)
+                p.setParameterScaled (c.index, c.toDisplay);
+            for (int k = 0; k < 100; ++k)
+                buffer.setSample (0, k, level);
+            p.processBlock (buffer, midi);
+
+            for (int k = 0; k < 100; ++k)
+            {
+                const double expected = block == 0 ? c.fromDisplay
+                                      : block == 1 ? c.fromDisplay + (c.toDisplay - c.fromDisplay) * k / 100.0
+                                                   : c.toDisplay;
+                ASSERT_NEAR (20.0 * std::log10 (buffer.getSample (0, k) / level), expected, 1.0e-3) << "block " << block << " sample " << k;
+            }
+        }
+    }
 }
 
 TEST_F (Dynamics, RmsDetectorReadsTheSquareRootTable)

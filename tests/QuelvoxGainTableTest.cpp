@@ -1,4 +1,5 @@
-// ++quelvox's static curve (the gain table and knee) and its attack and release factors.
+// ++quelvox's static curve: the gain table's hand-worked entries, and the curve as a user measures
+// it, level in against level out.
 #include "QuelvoxAudioProcessor.h"
 
 #include <gtest/gtest.h>
@@ -106,42 +107,6 @@ TEST (QuelvoxGainTable, SoftKneeSpansTwelveDbAroundTheThreshold)
     EXPECT_EQ (soft.entry (400), 1.0f);
 }
 
-TEST (QuelvoxGainTable, AttackAndReleaseFactorsAt44k1)
-{
-    struct Case { float attackDisplay, releaseDisplay; double attackCoef, releaseCoef; };
-    const Case cases[] = {
-        { 5.0f,   0.6f, 2.84, std::pow (0.1, 1.0 / (0.6 * 44100.0)) },
-        { 100.0f, 0.1f, 1.05, std::pow (0.1, 1.0 / (0.1 * 44100.0)) },
-    };
-
-    for (const auto& c : cases)
-    {
-        Curve curve ({ { quelvox::attack, c.attackDisplay }, { quelvox::release, c.releaseDisplay } });
-        EXPECT_NEAR (curve.engine().getAttackCoef(), c.attackCoef, 0.005) << c.attackDisplay;
-        EXPECT_NEAR (curve.engine().getReleaseCoef(), c.releaseCoef, 2.0e-7) << c.releaseDisplay;
-
-        // Exactly the Part's formula, in double from the stored normalised value.
-        const double Ta = 0.00099 * (double) curve.p.getParameter (quelvox::attack) + 0.00001;
-        EXPECT_EQ (curve.engine().getAttackCoef(), (float) std::pow (10.0, 1.0 / (Ta * 44100.0)));
-        const double Tr = 1.9 * (double) curve.p.getParameter (quelvox::release) + 0.1;
-        EXPECT_EQ (curve.engine().getReleaseCoef(), (float) std::pow (0.1, 1.0 / (Tr * 44100.0)));
-    }
-}
-
-TEST (QuelvoxGainTable, FactorsFollowTheSampleRate)
-{
-    Curve c;
-    const float at44 = c.engine().getAttackCoef();
-
-    c.p.setPlayConfigDetails (2, 2, 96000.0, 512);
-    c.apply();
-    const double Ta = 0.00099 * (double) c.p.getParameter (quelvox::attack) + 0.00001;
-    EXPECT_EQ (c.engine().getAttackCoef(), (float) std::pow (10.0, 1.0 / (Ta * 96000.0)));
-    EXPECT_LT (c.engine().getAttackCoef(), at44);
-    const double Tr = 1.9 * (double) c.p.getParameter (quelvox::release) + 0.1;
-    EXPECT_EQ (c.engine().getReleaseCoef(), (float) std::pow (0.1, 1.0 / (Tr * 96000.0)));
-}
-
 TEST (QuelvoxGainTable, FactorsWaitForAKnownRate)
 {
     QuelvoxAudioProcessor p;   // never prepared: the rate is 0
@@ -151,4 +116,57 @@ TEST (QuelvoxGainTable, FactorsWaitForAKnownRate)
     p.processBlock (buffer, midi);
     EXPECT_EQ (p.getEngine().getAttackCoef(), 1.0f);
     EXPECT_EQ (p.getEngine().getReleaseCoef(), 1.0f);
+}
+
+namespace
+{
+// Steady DC at `inDb` through ++quelvox with this curve (peak detection, makeup 0 dB, fastest
+// attack), long enough for the envelope and the gain smoothing to settle; the level out in dB.
+double settledOutputDb (float ratio, float thresholdDb, float knee, double inDb)
+{
+    QuelvoxAudioProcessor p;
+    p.setPlayConfigDetails (1, 1, 48000.0, 1024);
+    for (auto [index, display] : { std::pair { (int) quelvox::ratio, ratio }, std::pair { (int) quelvox::threshold, thresholdDb },
+                                   std::pair { (int) quelvox::softKnee, knee }, std::pair { (int) quelvox::makeupGain, 0.0f },
+                                   std::pair { (int) quelvox::attack, 1.0f } })
+        p.setParameterScaled (index, display);
+
+    const float level = (float) std::pow (10.0, inDb / 20.0);
+    juce::AudioBuffer<float> buffer (1, 1024);
+    juce::MidiBuffer midi;
+    for (int block = 0; block < 4; ++block)
+    {
+        for (int k = 0; k < 1024; ++k)
+            buffer.setSample (0, k, level);
+        p.processBlock (buffer, midi);
+    }
+    return dB (buffer.getSample (0, 1023));
+}
+} // namespace
+
+// Hand-worked points of the static curve: above the threshold T an input L leaves at
+// T + (L - T) * R when compressing (R below 1), below it at T + (L - T) * R when expanding (R
+// above 1); inside a soft knee the hard-knee gain is weighted from 0 at the knee's near edge to 1
+// at its far edge.
+TEST (QuelvoxCurve, SettledLevelsFollowTheStaticCurve)
+{
+    struct Point { float ratio, thresholdDb, knee; double inDb, outDb; };
+    const Point points[] = {
+        // 2:1 above -20 dB
+        { 0.5f, -20.0f, 0.0f, -40.0, -40.0 }, { 0.5f, -20.0f, 0.0f, -20.0, -20.0 },
+        { 0.5f, -20.0f, 0.0f, -10.0, -15.0 }, { 0.5f, -20.0f, 0.0f, 0.0, -10.0 },
+        // 4:1 above -20 dB, 40:1 above -30 dB
+        { 0.25f, -20.0f, 0.0f, -10.0, -17.5 }, { 0.25f, -20.0f, 0.0f, 0.0, -15.0 },
+        { 0.025f, -30.0f, 0.0f, 0.0, -29.25 },
+        // 1:2 downward expansion below -20 dB
+        { 2.0f, -20.0f, 0.0f, -30.0, -40.0 }, { 2.0f, -20.0f, 0.0f, -25.0, -30.0 }, { 2.0f, -20.0f, 0.0f, -10.0, -10.0 },
+        // 2:1 with the knee at its widest, -26 to -14 dB: untouched at its foot, unchanged at the
+        // threshold, (-3)(0.5)(9/12) = -1.125 dB at -17 dB, the hard-knee curve from its top on
+        { 0.5f, -20.0f, 1.0f, -26.0, -26.0 }, { 0.5f, -20.0f, 1.0f, -20.0, -20.0 },
+        { 0.5f, -20.0f, 1.0f, -17.0, -18.125 }, { 0.5f, -20.0f, 1.0f, -14.0, -17.0 }, { 0.5f, -20.0f, 1.0f, -8.0, -14.0 },
+    };
+
+    for (const auto& pt : points)
+        EXPECT_NEAR (settledOutputDb (pt.ratio, pt.thresholdDb, pt.knee, pt.inDb), pt.outDb, 0.05)
+            << "ratio " << pt.ratio << ", threshold " << pt.thresholdDb << ", knee " << pt.knee << ", in " << pt.inDb << " dB";
 }

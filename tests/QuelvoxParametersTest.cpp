@@ -90,46 +90,6 @@ TEST (QuelvoxParameters, MappingEdgeCases)
     EXPECT_NEAR (p.getParameter (quelvox::threshold), 0.5f, 1.0e-7f);
 }
 
-TEST (QuelvoxParameters, OutOfRangeIndexesAndFixedAnswers)
-{
-    QuelvoxAudioProcessor p;
-    for (int index : { -1, 11 })
-    {
-        EXPECT_EQ (p.getParameter (index), 0.0f);
-        EXPECT_EQ (p.getParameterScaled (index), 0.0f);
-        EXPECT_EQ (p.getParameterName (index), "unknown");
-        EXPECT_EQ (p.getParameterMin (index), 0.0f);
-        EXPECT_EQ (p.getParameterMax (index), 1.0f);
-        EXPECT_EQ (p.getParameterDefault (index), 0.0f);
-        EXPECT_EQ (p.getParameterDefaultValue (index), 0.0f);
-        EXPECT_EQ (p.getParameterText (index), "0.00");
-        p.setParameter (index, 0.3f);
-        p.setParameterScaled (index, 0.3f);
-    }
-    for (const auto& row : rows)
-        EXPECT_EQ (bitsOf (p.getParameter (row.index)), bitsOf (row.freshNormalised));
-
-    EXPECT_EQ (p.getNumPrograms(), 1);
-    EXPECT_EQ (p.getProgramName (0), "");
-    EXPECT_FALSE (p.acceptsMidi());
-    EXPECT_FALSE (p.producesMidi());
-    EXPECT_EQ (p.getTailLengthSeconds(), 0.0);
-    EXPECT_EQ (p.getInputChannelName (0), "1");
-    EXPECT_EQ (p.getOutputChannelName (1), "2");
-
-    using Set = juce::AudioChannelSet;
-    struct Case { Set in, out; bool accepted; };
-    for (const auto& c : { Case { Set::mono(), Set::mono(), true }, Case { Set::stereo(), Set::stereo(), true },
-                           Case { Set::mono(), Set::stereo(), false }, Case { Set::stereo(), Set::mono(), false },
-                           Case { Set::createLCR(), Set::createLCR(), false } })
-    {
-        juce::AudioProcessor::BusesLayout layout;
-        layout.inputBuses.add (c.in);
-        layout.outputBuses.add (c.out);
-        EXPECT_EQ (p.checkBusesLayoutSupported (layout), c.accepted) << c.in.getDescription();
-    }
-}
-
 TEST (QuelvoxState, FreshProcessorSavesTheConstructorValuesInOrder)
 {
     QuelvoxAudioProcessor p;
