@@ -45,6 +45,22 @@ inline bool raisePeak (float& level, float x) noexcept
         level = -x;
     return level != before;
 }
+
+// A frame's values raise their meters; one channel feeds both meters of a kind.
+template <int numChannels>
+inline void raisePeaks (float& peak1, float& peak2, const float* values) noexcept
+{
+    if constexpr (numChannels == 1)
+    {
+        if (raisePeak (peak1, values[0]))
+            peak2 = peak1;
+    }
+    else
+    {
+        raisePeak (peak1, values[0]);
+        raisePeak (peak2, values[1]);
+    }
+}
 } // namespace
 
 // A gain ramp across one block: position and per-sample step in normalised units, and the gain
@@ -401,7 +417,7 @@ void QuelvoxEngine::process (float* const* io, int numChannels, int n, const std
 
 // Per sample: the gains, the input meters, the envelopes advanced by their factors, the level
 // (left before right: in RMS mode both channels feed the one ring, interleaved), the envelope and
-// gain rules, the output and its meters. One channel feeds both meters of a kind.
+// gain rules, the output and its meters.
 template <int numChannels>
 void QuelvoxEngine::processChannels (float* const* io, int n, BlockSettings block, Ramp inRamp, Ramp makeupRamp,
                                      MeterPeaks& peaks)
@@ -415,20 +431,10 @@ void QuelvoxEngine::processChannels (float* const* io, int n, BlockSettings bloc
         const float makeup = makeupRamp.gain();
         const float in = inRamp.gain();
 
-        float x[numChannels], v[numChannels];
+        float x[numChannels], v[numChannels], y[numChannels];
         for (int c = 0; c < numChannels; ++c)
             x[c] = io[c][s] * in;
-
-        if constexpr (numChannels == 1)
-        {
-            if (raisePeak (peaks.in1, x[0]))
-                peaks.in2 = peaks.in1;
-        }
-        else
-        {
-            raisePeak (peaks.in1, x[0]);
-            raisePeak (peaks.in2, x[1]);
-        }
+        raisePeaks<numChannels> (peaks.in1, peaks.in2, x);
 
         for (auto& c : state)
         {
@@ -439,33 +445,15 @@ void QuelvoxEngine::processChannels (float* const* io, int n, BlockSettings bloc
         for (int c = 0; c < numChannels; ++c)
             v[c] = level (x[c], block.rms);
 
-        if constexpr (numChannels == 2)
-        {
-            if (block.linked)
-                linkGains (v, state[0], state[1]);
-            else
-                for (int c = 0; c < 2; ++c)
-                    state[c].gain = gainRule (envelopeRule (v[c], state[c]), state[c].gain);
-        }
+        if (numChannels == 2 && block.linked)
+            linkGains (v, state[0], state[numChannels - 1]);
         else
-        {
-            state[0].gain = gainRule (envelopeRule (v[0], state[0]), state[0].gain);
-        }
+            for (int c = 0; c < numChannels; ++c)
+                state[c].gain = gainRule (envelopeRule (v[c], state[c]), state[c].gain);
 
         for (int c = 0; c < numChannels; ++c)
-        {
-            const float y = x[c] * state[c].gain * makeup;
-            if constexpr (numChannels == 1)
-            {
-                if (raisePeak (peaks.out1, y))
-                    peaks.out2 = peaks.out1;
-            }
-            else
-            {
-                raisePeak (c == 0 ? peaks.out1 : peaks.out2, y);
-            }
-            io[c][s] = y;
-        }
+            io[c][s] = y[c] = x[c] * state[c].gain * makeup;
+        raisePeaks<numChannels> (peaks.out1, peaks.out2, y);
 
         inRamp.advance();
         makeupRamp.advance();
