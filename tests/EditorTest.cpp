@@ -379,7 +379,7 @@ INSTANTIATE_TEST_SUITE_P (BothEditors, EditorSnapshot, ::testing::Values (
                    1.0f, 0.5f, 2.0f, 0.0f, { { 408.0f, -0.75f, 0 }, { 450.0f, -0.25f, 1 }, { 450.0f, 0.75f, 2 } } },
     SnapshotCase { "quelvox", [] { return std::unique_ptr<PluginProcessor> (new QuelvoxAudioProcessor()); }, 162,
                    0.0f, 0.5f, 1.0f, 0.0f, { { 408.0f, 0.75f, 0 }, { 408.0f, -0.75f, 2 }, { 450.0f, -0.25f, 0 } } }),
-    [] (const auto& info) { return std::string (info.param.name); });
+    [] (const auto& test) { return std::string (test.param.name); });
 
 // The knob labels under ++quelvox's large knobs.
 TEST (QuelvoxEditor, SnapshotShowsTheKnobLabels)

@@ -235,4 +235,4 @@ TEST_P (HostedLv2, MatchesTheProcessorInProcess)
 }
 
 INSTANTIATE_TEST_SUITE_P (BothPlugins, HostedLv2, ::testing::Values (varimoPlugin, quelvoxPlugin),
-                          [] (const auto& info) { return info.param.name.substring (2).toStdString(); });
+                          [] (const auto& test) { return test.param.name.substring (2).toStdString(); });

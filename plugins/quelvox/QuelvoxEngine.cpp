@@ -1,11 +1,13 @@
 #include "QuelvoxEngine.h"
 
-#include "processor/GainLaws.h"
+#include "processor/GainRamp.h"
 #include "processor/ParameterReading.h"
+#include "processor/PowerOfTen.h"
 
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <vector>
 
 using namespace quelvox;
 
@@ -32,54 +34,55 @@ inline float rampTarget (const std::atomic<float>* parameters, int index, float 
 // by almost nothing), could ask for any lift; the curve holds it here, so no entry is infinite.
 constexpr float maximumLiftDb = 24.0f;
 
+// Tables that depend on nothing but their index: built once per process, on first use (a local
+// static is initialised once, whatever thread gets there first), and read by every instance.
+const float* sharedSqrtTable()
+{
+    static const std::vector<float> table = []
+    {
+        std::vector<float> t ((size_t) QuelvoxEngine::sqrtTableSize);
+        for (size_t i = 0; i < t.size(); ++i)
+            t[i] = (float) (std::sqrt ((double) i) / 256.0);
+        return t;
+    }();
+    return table.data();
+}
+
+// 20 log10 of each gain-table level (i + 1) / 8192, the same for every curve.
+const float* sharedLevelDbTable()
+{
+    static const std::vector<float> table = []
+    {
+        std::vector<float> t ((size_t) QuelvoxEngine::gainTableSize);
+        for (size_t i = 0; i < t.size(); ++i)
+            t[i] = (float) (20.0 * std::log10 ((double) ((float) (i + 1) / 8192.0f)));
+        return t;
+    }();
+    return table.data();
+}
+
 // A detected level above full scale counts as full scale, and so does one that is not a number.
 inline float clampLevel (float v) noexcept { return v <= 1.0f ? v : 1.0f; }
 
-// The meter rule in its two-test form: NaN samples leave the level alone. True when it rose.
-inline bool raisePeak (float& level, float x) noexcept
-{
-    const float before = level;
-    if (x > level)
-        level = x;
-    if (level < -x)
-        level = -x;
-    return level != before;
-}
-
-// A frame's values raise their meters; one channel feeds both meters of a kind.
+// A frame's values raise their meters; one channel feeds both meters of a kind (the second only
+// when the first rose). The maximum of a level and |x| leaves the level alone for a NaN sample,
+// as the rule's two tests (x above it, -x above it) do.
 template <int numChannels>
 inline void raisePeaks (float& peak1, float& peak2, const float* values) noexcept
 {
     if constexpr (numChannels == 1)
     {
-        if (raisePeak (peak1, values[0]))
-            peak2 = peak1;
+        const float raised = std::max (peak1, std::abs (values[0]));
+        peak2 = raised > peak1 ? raised : peak2;
+        peak1 = raised;
     }
     else
     {
-        raisePeak (peak1, values[0]);
-        raisePeak (peak2, values[1]);
+        peak1 = std::max (peak1, std::abs (values[0]));
+        peak2 = std::max (peak2, std::abs (values[1]));
     }
 }
 } // namespace
-
-// A gain ramp across one block: position and per-sample step in normalised units, and the gain
-// law. A flat ramp gives the same power every sample, so it is taken once (identical result).
-struct QuelvoxEngine::Ramp
-{
-    Ramp (float startPosition, float stepPerSample, float (*law) (float)) noexcept
-        : position (startPosition), step (stepPerSample), gainFor (law), flat (law (startPosition))
-    {
-    }
-
-    float gain() const noexcept { return step == 0.0f ? flat : gainFor (position); }
-    void advance() noexcept     { position += step; }
-
-    float position;
-    const float step;
-    float (*const gainFor) (float);
-    const float flat;
-};
 
 QuelvoxEngine::QuelvoxEngine()
 {
@@ -100,34 +103,25 @@ void QuelvoxEngine::CompInit()
     rmsScale = 65535.0f / (float) rmsCapacity;
     rmsSum = 0.0f;
 
-    rmsBuffer = new float[rmsCapacity];
-    sqrtTable = new float[sqrtTableSize];
+    rmsBuffer = new float[rmsCapacity]();
     gainTable = new float[gainTableSize];
-    levelDbTable = new float[gainTableSize];
+    gainTableGeneration = new std::uint8_t[gainTableSize]();   // 0: never computed
+    sqrtTable = sharedSqrtTable();
+    levelDbTable = sharedLevelDbTable();
 
     for (auto& c : channels)
         c = ChannelState {};
     rmsIndex = 0;
-
-    std::fill (rmsBuffer, rmsBuffer + rmsCapacity, 0.0f);
-
-    for (int i = 0; i < sqrtTableSize; ++i)
-        sqrtTable[i] = (float) (std::sqrt ((double) i) / 256.0);
-
-    for (int i = 0; i < gainTableSize; ++i)
-        levelDbTable[i] = (float) (20.0 * std::log10 ((double) ((float) (i + 1) / 8192.0f)));
-
-    // Unity until the first rebuild, so even an engine nobody initialised is harmless.
-    std::fill (gainTable, gainTable + gainTableSize, 1.0f);
 }
 
 void QuelvoxEngine::CompTerm()
 {
-    for (auto* table : { &rmsBuffer, &sqrtTable, &gainTable, &levelDbTable })
-    {
-        delete[] *table;
-        *table = nullptr;
-    }
+    delete[] rmsBuffer;
+    rmsBuffer = nullptr;
+    delete[] gainTable;
+    gainTable = nullptr;
+    delete[] gainTableGeneration;
+    gainTableGeneration = nullptr;
 }
 
 void QuelvoxEngine::initialiseDerivedValues (const std::atomic<float>* parameters)
@@ -146,7 +140,8 @@ void QuelvoxEngine::CompSetThreshold()
     const float t = lastParameters[threshold];
     const float k = lastParameters[softKnee];
 
-    thresholdLin = (float) std::pow (10.0, (double) (3.0f * t - 3.0f));
+    // Powers and logarithms in double, rounded to float (power_of_ten gives exactly those).
+    thresholdLin = power_of_ten::asFloat ((double) (3.0f * t - 3.0f));
 
     if (k == 0.0f)
     {
@@ -154,81 +149,131 @@ void QuelvoxEngine::CompSetThreshold()
     }
     else
     {
-        // The knee spans 12k dB centred on the threshold.
-        kneeTop = (float) std::pow (10.0, (double) ((thresholdToDb (t) + 6.0f * k) * 0.05f));
-        kneeBottom = (float) std::pow (10.0, (20.0 * std::log10 ((double) kneeTop) - 12.0 * (double) k) * 0.05);
+        // The knee spans 12k dB centred on the threshold: its top 6k dB above, its bottom 12k dB
+        // below the top.
+        kneeTop = power_of_ten::asFloat ((double) ((thresholdToDb (t) + 6.0f * k) * 0.05f));
+        kneeBottom = power_of_ten::shiftedByDecibels ((double) kneeTop, 12.0 * (double) k);
     }
 
-    kneeBottomDb = (float) (20.0 * std::log10 ((double) kneeBottom));
+    kneeBottomDb = power_of_ten::decibelsAsFloat ((double) kneeBottom);
 
     CompInitGainTable();
 }
 
+// Takes the curve from the ratio, threshold and knee last taken and makes every entry stale; the
+// entries follow when they are read (curveGain). A wrap of the generation clears the stamps, so a
+// stamp from 256 changes ago can never pass for a current one.
 void QuelvoxEngine::CompInitGainTable()
 {
-    const float k = lastParameters[softKnee];
-    const float R = ratioToDisplay (lastParameters[ratio]);   // slope on the processed side
-    const float T = thresholdToDb (lastParameters[threshold]);
-    const float w = 12.0f * k;                                 // knee width, dB
+    curveKnee = lastParameters[softKnee];
+    curveSlope = ratioToDisplay (lastParameters[ratio]);
+    curveThresholdDb = thresholdToDb (lastParameters[threshold]);
+    curveKneeWidth = 12.0f * curveKnee;
 
-    for (int i = 0; i < gainTableSize; ++i)
+    if (++generation == 0)
     {
-        // Entry i is the gain for the level (i + 1) / 8192. Regions are decided on the linear
-        // level; the curve itself is worked out in dB.
-        const float x = (float) (i + 1) / 8192.0f;
-        const float LdB = levelDbTable[i];
-        float g;
-
-        if (R > 1.0f)
-        {
-            // Downward expansion below the threshold: R dB down per dB of input.
-            if (x > kneeTop)
-            {
-                gainTable[i] = 1.0f;
-                continue;
-            }
-            g = (LdB - T) * (R - 1.0f);
-            if (x > kneeBottom)
-                g *= (T + 6.0f * k - LdB) / w;  // weighted by the distance below the knee top
-        }
-        else
-        {
-            // Compression above the threshold (R = 1 gives unity everywhere).
-            if (x <= kneeBottom)
-            {
-                gainTable[i] = 1.0f;
-                continue;
-            }
-            if (x > kneeTop)
-                g = (T - LdB) * (1.0f - R);
-            else
-                g = (T - LdB) * (1.0f - R) * (LdB - kneeBottomDb) / w;
-        }
-
-        gainTable[i] = (float) std::pow (10.0, (double) std::fmin (g, maximumLiftDb) * 0.05);
+        std::fill (gainTableGeneration, gainTableGeneration + gainTableSize, (std::uint8_t) 0);
+        generation = 1;
     }
+}
+
+// Entry i of the curve: the gain for the level (i + 1) / 8192. Regions are decided on the linear
+// level; the curve itself is worked out in dB.
+float QuelvoxEngine::curveGain (int i) const noexcept
+{
+    const float R = curveSlope, T = curveThresholdDb, k = curveKnee, w = curveKneeWidth;
+    const float x = (float) (i + 1) / 8192.0f;
+    const float LdB = levelDbTable[i];
+    float g;
+
+    if (R > 1.0f)
+    {
+        // Downward expansion below the threshold: R dB down per dB of input.
+        if (x > kneeTop)
+            return 1.0f;
+        g = (LdB - T) * (R - 1.0f);
+        if (x > kneeBottom)
+            g *= (T + 6.0f * k - LdB) / w;  // weighted by the distance below the knee top
+    }
+    else
+    {
+        // Compression above the threshold (R = 1 gives unity everywhere).
+        if (x <= kneeBottom)
+            return 1.0f;
+        if (x > kneeTop)
+            g = (T - LdB) * (1.0f - R);
+        else
+            g = (T - LdB) * (1.0f - R) * (LdB - kneeBottomDb) / w;
+    }
+
+    // A NaN gain (which no curve the engine can read gives) would take the ceiling too.
+    return power_of_ten::asFloat ((double) (g <= maximumLiftDb ? g : maximumLiftDb) * 0.05);
+}
+
+float QuelvoxEngine::gainTableEntry (int i) const noexcept
+{
+    return curveReader().entry (i);
+}
+
+QuelvoxEngine::CurveReader QuelvoxEngine::curveReader() const noexcept
+{
+    return { *this, gainTable, gainTableGeneration, generation };
+}
+
+forcedinline float QuelvoxEngine::CurveReader::entry (int i) const noexcept
+{
+    return stamps[i] == generation ? table[i] : engine.computeEntry (i);
+}
+
+// Out of line: the loops read entries far more often than they compute them.
+[[gnu::noinline]] float QuelvoxEngine::computeEntry (int i) const noexcept
+{
+    gainTable[i] = curveGain (i);
+    gainTableGeneration[i] = generation;
+    return gainTable[i];
 }
 
 float QuelvoxEngine::CompRMSDetect (float x)
 {
-    if (rmsIndex >= rmsWindow || rmsIndex < 0)
-        rmsIndex = 0;
+    auto detector = rmsDetector();
+    const float level = detector.detect (x);
+    keep (detector);
+    return level;
+}
+
+QuelvoxEngine::RmsDetector QuelvoxEngine::rmsDetector() const noexcept
+{
+    return { rmsBuffer, sqrtTable, rmsWindow, rmsScale, rmsIndex, rmsSum };
+}
+
+void QuelvoxEngine::keep (const RmsDetector& detector) noexcept
+{
+    rmsIndex = detector.index;
+    rmsSum = detector.sum;
+}
+
+// Pushes x squared into the window and reads the level: the square root, through the table, of
+// the mean of the window's squares.
+forcedinline float QuelvoxEngine::RmsDetector::detect (float x) noexcept
+{
+    if (index >= window || index < 0)
+        index = 0;
 
     // A square that is not a number enters as full scale; one beyond the window length (only a
     // far-above-full-scale sample gives one) enters capped there. Either reads as full scale while
     // it is in the window, as it would uncapped, and the running sum stays finite and exact enough
     // to recover once the sample has left the window.
     float q = x * x;
-    if (! (q <= (float) rmsWindow))
-        q = std::isnan (q) ? 1.0f : (float) rmsWindow;
+    if (! (q <= (float) window))
+        q = std::isnan (q) ? 1.0f : (float) window;
 
-    rmsSum = (rmsSum - rmsBuffer[rmsIndex]) + q;
-    rmsBuffer[rmsIndex] = q;
-    ++rmsIndex;
+    sum = (sum - ring[index]) + q;
+    ring[index] = q;
+    ++index;
 
     // Mean square times 65535 indexes the square-root table; rounding can leave the running sum
     // a hair below zero, which reads as silence.
-    const float scaled = rmsSum * rmsScale;
+    const float scaled = sum * scale;
     const int n = scaled >= 65535.0f ? 65535 : (scaled > 0.0f ? (int) scaled : 0);
     return sqrtTable[n];
 }
@@ -272,36 +317,31 @@ void QuelvoxEngine::setRmsWindow()
 }
 
 //==============================================================================
-float QuelvoxEngine::level (float x, bool rms)
-{
-    return clampLevel (rms ? CompRMSDetect (x) : std::abs (x));
-}
-
 // Clamps the level v into the band the advanced envelopes allow and updates them; returns the
 // envelope.
-float QuelvoxEngine::envelopeRule (float v, ChannelState& c) noexcept
+forcedinline float QuelvoxEngine::envelopeRule (float v, float& attackEnv, float& releaseEnv) noexcept
 {
-    if (v < c.releaseEnv)
+    if (v < releaseEnv)
     {
-        c.attackEnv = c.releaseEnv;
-        return c.releaseEnv;
+        attackEnv = releaseEnv;
+        return releaseEnv;
     }
 
-    if (v > c.attackEnv)
+    if (v > attackEnv)
     {
-        c.releaseEnv = c.attackEnv;
-        return c.attackEnv;
+        releaseEnv = attackEnv;
+        return attackEnv;
     }
 
     // The level moved no faster than the rates allow: follow it, with a floor on the envelopes
     // so that the factors can lift them again.
-    c.attackEnv = c.releaseEnv = (v < 0.00001f ? 0.00001f : v);
+    attackEnv = releaseEnv = (v < 0.00001f ? 0.00001f : v);
     return v;
 }
 
 // The interpolated table value at e * 8191, averaged with the previous gain; full scale takes the
 // last entry as it is.
-float QuelvoxEngine::gainRule (float e, float previousGain) const noexcept
+forcedinline float QuelvoxEngine::gainRule (const CurveReader& curve, float e, float previousGain) noexcept
 {
     // Inside 0..1 by the envelope invariants; the clamp keeps the lookup in the table whatever a
     // host stores.
@@ -309,24 +349,26 @@ float QuelvoxEngine::gainRule (float e, float previousGain) const noexcept
     const int i = (int) y;
 
     if (i >= gainTableSize - 1)
-        return gainTable[gainTableSize - 1];
+        return curve.entry (gainTableSize - 1);
 
-    return ((gainTable[i + 1] - gainTable[i]) * (y - (float) i) + gainTable[i] + previousGain) * 0.5f;
+    const float below = curve.entry (i), above = curve.entry (i + 1);
+    return ((above - below) * (y - (float) i) + below + previousGain) * 0.5f;
 }
 
 // Linked channels: each channel's envelope ends up in its release envelope (floored as the rule
 // floors it); the louder one drives both gains and lifts the quieter one's release envelope. The
 // attack envelopes stay separate.
-void QuelvoxEngine::linkGains (const float* v, ChannelState& left, ChannelState& right) const noexcept
+forcedinline void QuelvoxEngine::linkGains (const CurveReader& curve, const float* v, float* attackEnv, float* releaseEnv,
+                                             float* gain) noexcept
 {
-    envelopeRule (v[0], left);
-    envelopeRule (v[1], right);
+    envelopeRule (v[0], attackEnv[0], releaseEnv[0]);
+    envelopeRule (v[1], attackEnv[1], releaseEnv[1]);
     float e;
-    if (right.releaseEnv > left.releaseEnv)
-        e = left.releaseEnv = right.releaseEnv;
+    if (releaseEnv[1] > releaseEnv[0])
+        e = releaseEnv[0] = releaseEnv[1];
     else
-        e = right.releaseEnv = left.releaseEnv;
-    left.gain = right.gain = gainRule (e, left.gain);
+        e = releaseEnv[1] = releaseEnv[0];
+    gain[0] = gain[1] = gainRule (curve, e, gain[0]);
 }
 
 //==============================================================================
@@ -339,16 +381,18 @@ bool QuelvoxEngine::takeIfChanged (const std::atomic<float>* parameters, int ind
     return true;
 }
 
-// Ratio rebuilds the table; threshold and knee move the knee first. A block in which ratio and
-// threshold both changed builds it twice.
+// Threshold and knee move the knee edges and then the curve, a ratio only the curve: whatever
+// changed in a block, the curve is taken once.
 void QuelvoxEngine::updateCurve (const std::atomic<float>* parameters)
 {
-    if (takeIfChanged (parameters, ratio))
+    const bool ratioChanged = takeIfChanged (parameters, ratio);
+    const bool thresholdChanged = takeIfChanged (parameters, threshold);
+    const bool kneeChanged = takeIfChanged (parameters, softKnee);
+
+    if (thresholdChanged || kneeChanged)
+        CompSetThreshold();
+    else if (ratioChanged)
         CompInitGainTable();
-    if (takeIfChanged (parameters, threshold))
-        CompSetThreshold();
-    if (takeIfChanged (parameters, softKnee))
-        CompSetThreshold();
 }
 
 // Attack and release factors per sample at the host's current rate. They follow the rate too: a
@@ -397,14 +441,30 @@ void QuelvoxEngine::process (float* const* io, int numChannels, int n, const std
     if (numChannels != 1 && numChannels != 2)
         return;
 
-    const Ramp inRamp (lastParameters[inGain], inGainStep, gain_laws::plusMinus20dB);
-    const Ramp makeupRamp (lastParameters[makeupGain], makeupGainStep, makeupGainLinear);
+    inRamp.start (lastParameters[inGain], inGainStep);
+    makeupRamp.start (lastParameters[makeupGain], makeupGainStep);
     MeterPeaks peaks (meters);
 
-    if (numChannels == 1)
-        processChannels<1> (io, n, block, inRamp, makeupRamp, peaks);
-    else
-        processChannels<2> (io, n, block, inRamp, makeupRamp, peaks);
+    // A chunk at a time: the ramps' gains for the chunk, then its frames.
+    constexpr int chunk = 256;
+    float inGains[chunk], makeupGains[chunk];
+    float* chunkChannels[2];
+    for (int start = 0; start < n; start += chunk)
+    {
+        const int length = std::min (chunk, n - start);
+        inRamp.fill (inGains, length);
+        makeupRamp.fill (makeupGains, length);
+        for (int c = 0; c < numChannels; ++c)
+            chunkChannels[c] = io[c] + start;
+
+        const auto run = [&] (auto frames) { (this->*frames) (chunkChannels, length, inGains, makeupGains, peaks); };
+        if (numChannels == 1)
+            block.rms ? run (&QuelvoxEngine::processFrames<1, true, false>) : run (&QuelvoxEngine::processFrames<1, false, false>);
+        else if (block.linked)
+            block.rms ? run (&QuelvoxEngine::processFrames<2, true, true>) : run (&QuelvoxEngine::processFrames<2, false, true>);
+        else
+            block.rms ? run (&QuelvoxEngine::processFrames<2, true, false>) : run (&QuelvoxEngine::processFrames<2, false, false>);
+    }
 
     peaks.storeTo (meters);
 
@@ -415,49 +475,57 @@ void QuelvoxEngine::process (float* const* io, int numChannels, int n, const std
     meters.decayMeters();
 }
 
-// Per sample: the gains, the input meters, the envelopes advanced by their factors, the level
+// Per frame: the gains, the input meters, the envelopes advanced by their factors, the level
 // (left before right: in RMS mode both channels feed the one ring, interleaved), the envelope and
-// gain rules, the output and its meters.
-template <int numChannels>
-void QuelvoxEngine::processChannels (float* const* io, int n, BlockSettings block, Ramp inRamp, Ramp makeupRamp,
-                                     MeterPeaks& peaks)
+// gain rules, the output and its meters. Everything the loop touches lives in locals and goes
+// back to the members once.
+template <int numChannels, bool rms, bool linked>
+void QuelvoxEngine::processFrames (float* const* io, int n, const float* inGains, const float* makeupGains, MeterPeaks& peaks)
 {
     const float attackFactor = attackCoef, releaseFactor = releaseCoef;
-    ChannelState state[numChannels];
-    std::copy (channels, channels + numChannels, state);
+    const auto curve = curveReader();
+    auto detector = rmsDetector();
+    MeterPeaks p = peaks;
+
+    float* channel[numChannels];
+    float attackEnv[numChannels], releaseEnv[numChannels], gain[numChannels];
+    for (int c = 0; c < numChannels; ++c)
+    {
+        channel[c] = io[c];
+        attackEnv[c] = channels[c].attackEnv;
+        releaseEnv[c] = channels[c].releaseEnv;
+        gain[c] = channels[c].gain;
+    }
 
     for (int s = 0; s < n; ++s)
     {
-        const float makeup = makeupRamp.gain();
-        const float in = inRamp.gain();
-
         float x[numChannels], v[numChannels], y[numChannels];
         for (int c = 0; c < numChannels; ++c)
-            x[c] = io[c][s] * in;
-        raisePeaks<numChannels> (peaks.in1, peaks.in2, x);
+            x[c] = channel[c][s] * inGains[s];
+        raisePeaks<numChannels> (p.in1, p.in2, x);
 
-        for (auto& c : state)
+        for (int c = 0; c < numChannels; ++c)
         {
-            c.attackEnv *= attackFactor;
-            c.releaseEnv *= releaseFactor;
+            attackEnv[c] *= attackFactor;
+            releaseEnv[c] *= releaseFactor;
         }
 
         for (int c = 0; c < numChannels; ++c)
-            v[c] = level (x[c], block.rms);
+            v[c] = clampLevel (rms ? detector.detect (x[c]) : std::abs (x[c]));
 
-        if (numChannels == 2 && block.linked)
-            linkGains (v, state[0], state[numChannels - 1]);
+        if constexpr (linked)
+            linkGains (curve, v, attackEnv, releaseEnv, gain);
         else
             for (int c = 0; c < numChannels; ++c)
-                state[c].gain = gainRule (envelopeRule (v[c], state[c]), state[c].gain);
+                gain[c] = gainRule (curve, envelopeRule (v[c], attackEnv[c], releaseEnv[c]), gain[c]);
 
         for (int c = 0; c < numChannels; ++c)
-            io[c][s] = y[c] = x[c] * state[c].gain * makeup;
-        raisePeaks<numChannels> (peaks.out1, peaks.out2, y);
-
-        inRamp.advance();
-        makeupRamp.advance();
+            channel[c][s] = y[c] = x[c] * gain[c] * makeupGains[s];
+        raisePeaks<numChannels> (p.out1, p.out2, y);
     }
 
-    std::copy (state, state + numChannels, channels);
+    for (int c = 0; c < numChannels; ++c)
+        channels[c] = { attackEnv[c], releaseEnv[c], gain[c] };
+    keep (detector);
+    peaks = p;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "QuelvoxParameters.h"
+#include "processor/GainRamp.h"
 #include "processor/MeterLevels.h"
 
 #include <juce_core/juce_core.h>
@@ -51,7 +52,10 @@ public:
     float CompRMSDetect (float x);
 
     //==============================================================================
-    float gainTableEntry (int i) const noexcept         { return gainTable[i]; }
+    // Entry i of the static curve: the linear gain for the detector level (i + 1) / 8192, for the
+    // ratio, threshold and knee last taken. Computed the first time it is read after they change,
+    // and kept until they change again; always the value a full rebuild of the table would give.
+    float gainTableEntry (int i) const noexcept;
     float sqrtTableEntry (int i) const noexcept         { return sqrtTable[i]; }
     float lastParameter (int i) const noexcept          { return lastParameters[i]; }
     float getThresholdLin() const noexcept              { return thresholdLin; }
@@ -65,11 +69,40 @@ public:
     const ChannelState& channel (int c) const noexcept  { return channels[c]; }
 
 private:
-    struct Ramp;
     struct BlockSettings
     {
         bool rms, linked;
     };
+
+    // The RMS detector's state for a loop to keep in registers: the ring, the square roots, the
+    // window and its scale, the write position and the running sum (the members rmsIndex and
+    // rmsSum take the last two back).
+    struct RmsDetector
+    {
+        float* ring;
+        const float* sqrtTable;
+        int64_t window;
+        float scale;
+        int index;
+        float sum;
+
+        float detect (float x) noexcept;
+    };
+    RmsDetector rmsDetector() const noexcept;
+    void keep (const RmsDetector&) noexcept;
+
+    // Reads the gain table for a loop, computing a stale entry when it is read.
+    struct CurveReader
+    {
+        const QuelvoxEngine& engine;
+        const float* table;
+        const std::uint8_t* stamps;
+        std::uint8_t generation;
+
+        float entry (int i) const noexcept;
+    };
+    CurveReader curveReader() const noexcept;
+    float computeEntry (int i) const noexcept;
 
     void updateCurve (const std::atomic<float>* parameters);
     void updateEnvelopeFactors (const std::atomic<float>* parameters, double sampleRate);
@@ -80,21 +113,31 @@ private:
     void setReleaseCoef (double sampleRate);
     void setRmsWindow();
 
-    template <int numChannels>
-    void processChannels (float* const* io, int n, BlockSettings, Ramp inRamp, Ramp makeupRamp, MeterPeaks&);
+    template <int numChannels, bool rms, bool linked>
+    void processFrames (float* const* io, int n, const float* inGains, const float* makeupGains, MeterPeaks&);
 
-    float level (float x, bool rms);
-    static float envelopeRule (float v, ChannelState&) noexcept;
-    float gainRule (float e, float previousGain) const noexcept;
-    void linkGains (const float* v, ChannelState& left, ChannelState& right) const noexcept;
+    float curveGain (int i) const noexcept;
+    static float envelopeRule (float v, float& attackEnv, float& releaseEnv) noexcept;
+    static float gainRule (const CurveReader&, float e, float previousGain) noexcept;
+    static void linkGains (const CurveReader&, const float* v, float* attackEnv, float* releaseEnv, float* gain) noexcept;
 
-    // Tables, allocated once by CompInit and freed by CompTerm.
+    // The instance's own tables, allocated once by CompInit and freed by CompTerm: the RMS ring,
+    // and the gain table with the generation each entry was computed for. The entries are a cache
+    // of curveGain: a change of the curve moves `generation` on, which makes every
+    // entry stale at once, and an entry is computed again when it is next read.
     float* rmsBuffer = nullptr;
-    float* sqrtTable = nullptr;
     float* gainTable = nullptr;
-    // 20 log10 of each gain-table level, the same for every rebuild: taken once so that a rebuild
-    // costs only its powers.
-    float* levelDbTable = nullptr;
+    std::uint8_t* gainTableGeneration = nullptr;
+    std::uint8_t generation = 1;
+
+    // Tables that depend on nothing but their index, shared by every instance of the process:
+    // sqrt(i) / 256 for the RMS reading, and 20 log10 of each gain-table level.
+    const float* sqrtTable = nullptr;
+    const float* levelDbTable = nullptr;
+
+    // The curve the gain table follows: slope R, threshold T in dB, knee amount k and width w in dB
+    // (set by CompInitGainTable), with the knee edges. Until the first curve, unity everywhere.
+    float curveSlope = 1.0f, curveThresholdDb = 0.0f, curveKnee = 0.0f, curveKneeWidth = 0.0f;
 
     // The parameter values the derived state was last computed from. Entries 5 (makeupgain) and
     // 10 (ingain) are also the positions of the two gain ramps; 7 and 8 hold this block's
@@ -113,6 +156,7 @@ private:
     float rmsSum = 0.0f;
     ChannelState channels[2];
     float inGainStep = 0.0f, makeupGainStep = 0.0f;
+    GainRamp inRamp { gain_laws::plusMinus20dB }, makeupRamp { quelvox::makeupGainLaw };
 
     JUCE_DECLARE_NON_COPYABLE (QuelvoxEngine)
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "processor/GainRamp.h"
 #include "processor/ParameterDescriptor.h"
 
 #include <cmath>
@@ -47,7 +48,7 @@ inline float inGainFromDb (float v)         { return (v + 20.0f) * 0.025f; }
 // 10 us at the display value 1 up to 1 ms at 100 (the time for the envelope to rise 20 dB). The
 // release time in seconds: 0.1..2 (the time to fall 20 dB). The times are the display values in
 // seconds, computed in double from the normalised value.
-inline float makeupGainLinear (float p)     { return std::pow (10.0f, 3.0f * p); }
+inline constexpr GainRamp::Law makeupGainLaw { 3.0f, 0.0f };
 inline double attackSeconds (float p)       { return 0.00099 * (double) p + 0.00001; }
 inline double releaseSeconds (float p)      { return 1.9 * (double) p + 0.1; }
 

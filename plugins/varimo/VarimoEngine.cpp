@@ -1,7 +1,6 @@
 #include "VarimoEngine.h"
 
 #include "VarimoParameters.h"
-#include "processor/GainLaws.h"
 #include "processor/ParameterReading.h"
 
 #include <algorithm>
@@ -40,11 +39,21 @@ inline void matrixFrame (float& s1, float& s2, float gIn, float gOut, float mid,
     s1 = out1;
     s2 = out2;
 }
+
+// The linear gain for a stored mid or side value, taken again only when the value changed; a NaN
+// keeps the gain it had.
+void updateMidSideGain (float stored, float& source, float& linear) noexcept
+{
+    if (stored == stored && ! (stored == source))
+    {
+        source = stored;
+        linear = varimo::midSideGain (parameter_reading::limited (stored));
+    }
+}
 } // namespace
 
 void VarimoEngine::process (const std::atomic<float>* parameters, float* ch1, float* ch2, int n, MeterLevels& meters)
 {
-    using parameter_reading::limited;
     using parameter_reading::limitedOr;
     const auto param = [parameters] (int index) { return parameters[index].load (std::memory_order_relaxed); };
 
@@ -57,10 +66,8 @@ void VarimoEngine::process (const std::atomic<float>* parameters, float* ch1, fl
     inGainStep = (inTarget - inGainCurrent) * r;
     outGainStep = (outTarget - outGainCurrent) * r;
 
-    if (const float mid = param (varimo::midGain); mid == mid)
-        midGainLinear = varimo::midSideGain (limited (mid));
-    if (const float side = param (varimo::sideGain); side == side)
-        sideGainLinear = varimo::midSideGain (limited (side));
+    updateMidSideGain (param (varimo::midGain), midGainSource, midGainLinear);
+    updateMidSideGain (param (varimo::sideGain), sideGainSource, sideGainLinear);
 
     // Above 0.5 decodes mid/side to left/right; exactly 0.5 still encodes.
     const bool decode = param (varimo::direction) > 0.5f;
@@ -68,11 +75,31 @@ void VarimoEngine::process (const std::atomic<float>* parameters, float* ch1, fl
     if (ch1 != nullptr && ch2 != nullptr && n > 0)
     {
         MeterPeaks peaks (meters);
-        const bool steady = inGainStep == 0.0f && outGainStep == 0.0f;
-        if (decode)
-            steady ? processSteady<true> (ch1, ch2, n, peaks) : processRamping<true> (ch1, ch2, n, peaks);
+        inRamp.start (inGainCurrent, inGainStep);
+        outRamp.start (outGainCurrent, outGainStep);
+
+        if (inRamp.isFlat() && outRamp.isFlat())
+        {
+            const float gIn = inRamp.flatGain(), gOut = outRamp.flatGain();
+            decode ? processFrames<true, false> (ch1, ch2, n, &gIn, &gOut, peaks)
+                   : processFrames<false, false> (ch1, ch2, n, &gIn, &gOut, peaks);
+        }
         else
-            steady ? processSteady<false> (ch1, ch2, n, peaks) : processRamping<false> (ch1, ch2, n, peaks);
+        {
+            // The gain of frame k is the ramp before its k-th step, so frame 0 still uses the
+            // previous block's target.
+            constexpr int chunk = 256;
+            float inGains[chunk], outGains[chunk];
+            for (int start = 0; start < n; start += chunk)
+            {
+                const int length = std::min (chunk, n - start);
+                inRamp.fill (inGains, length);
+                outRamp.fill (outGains, length);
+                decode ? processFrames<true, true> (ch1 + start, ch2 + start, length, inGains, outGains, peaks)
+                       : processFrames<false, true> (ch1 + start, ch2 + start, length, inGains, outGains, peaks);
+            }
+        }
+
         peaks.storeTo (meters);
     }
 
@@ -84,15 +111,14 @@ void VarimoEngine::process (const std::atomic<float>* parameters, float* ch1, fl
     meters.decayMeters();
 }
 
-// Both ramps stand still: every frame gets the same two gains, computed once. Frames are then
-// independent but for the peaks, so they run eight at a time with a peak per lane, which the
-// compiler turns into SIMD; a maximum does not depend on the order it is taken in.
-template <bool decode>
-void VarimoEngine::processSteady (float* ch1, float* ch2, int n, MeterPeaks& peaks) const
+// Frames are independent but for the peaks, so they run eight at a time with a peak per lane,
+// which the compiler turns into SIMD (a maximum does not depend on the order it is taken in).
+// The gains are the same for every frame (one value each), or one per frame when ramping.
+template <bool decode, bool ramping>
+void VarimoEngine::processFrames (float* ch1, float* ch2, int n, const float* inGains, const float* outGains, MeterPeaks& peaks)
 {
-    const float gIn = gain_laws::plusMinus20dB (inGainCurrent);
-    const float gOut = gain_laws::plusMinus20dB (outGainCurrent);
     const float mid = midGainLinear, side = sideGainLinear;
+    const auto gainAt = [] (const float* gains, int k) { return ramping ? gains[k] : gains[0]; };
 
     constexpr int lanes = 8;
     float in1[lanes], in2[lanes], out1[lanes], out2[lanes];
@@ -104,7 +130,8 @@ void VarimoEngine::processSteady (float* ch1, float* ch2, int n, MeterPeaks& pea
     int k = 0;
     for (; k + lanes <= n; k += lanes)
         for (int j = 0; j < lanes; ++j)
-            matrixFrame<decode> (ch1[k + j], ch2[k + j], gIn, gOut, mid, side, in1[j], in2[j], out1[j], out2[j]);
+            matrixFrame<decode> (ch1[k + j], ch2[k + j], gainAt (inGains, k + j), gainAt (outGains, k + j), mid, side,
+                                 in1[j], in2[j], out1[j], out2[j]);
 
     for (int j = 0; j < lanes; ++j)
     {
@@ -115,22 +142,6 @@ void VarimoEngine::processSteady (float* ch1, float* ch2, int n, MeterPeaks& pea
     }
 
     for (; k < n; ++k)
-        matrixFrame<decode> (ch1[k], ch2[k], gIn, gOut, mid, side, peaks.in1, peaks.in2, peaks.out1, peaks.out2);
-}
-
-// The gain of frame k is the ramp before its k-th increment, so frame 0 still uses the previous
-// block's target.
-template <bool decode>
-void VarimoEngine::processRamping (float* ch1, float* ch2, int n, MeterPeaks& peaks) const
-{
-    float inCurrent = inGainCurrent, outCurrent = outGainCurrent;
-    const float inStep = inGainStep, outStep = outGainStep;
-
-    for (int k = 0; k < n; ++k)
-    {
-        matrixFrame<decode> (ch1[k], ch2[k], gain_laws::plusMinus20dB (inCurrent), gain_laws::plusMinus20dB (outCurrent),
-                             midGainLinear, sideGainLinear, peaks.in1, peaks.in2, peaks.out1, peaks.out2);
-        inCurrent += inStep;
-        outCurrent += outStep;
-    }
+        matrixFrame<decode> (ch1[k], ch2[k], gainAt (inGains, k), gainAt (outGains, k), mid, side,
+                             peaks.in1, peaks.in2, peaks.out1, peaks.out2);
 }

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "processor/GainRamp.h"
 #include "processor/MeterLevels.h"
 
 #include <atomic>
+#include <limits>
 
 // ++varimo's signal path: input gain, the mid/side matrix with its mid and side gains, output
 // gain, and the four peak levels. The input and output gains glide linearly in dB across each
@@ -20,10 +22,8 @@ public:
     void process (const std::atomic<float>* parameters, float* ch1, float* ch2, int n, MeterLevels& meters);
 
 private:
-    template <bool decode>
-    void processSteady (float* ch1, float* ch2, int n, MeterPeaks&) const;
-    template <bool decode>
-    void processRamping (float* ch1, float* ch2, int n, MeterPeaks&) const;
+    template <bool decode, bool ramping>
+    void processFrames (float* ch1, float* ch2, int n, const float* inGains, const float* outGains, MeterPeaks&);
 
     // Ramp positions, in normalised units of "ingain" and "outgain". They start at 0 (-20 dB),
     // so the first block fades both gains in to their targets.
@@ -31,8 +31,12 @@ private:
     float outGainCurrent = 0.0f;
     float inGainStep = 0.0f;
     float outGainStep = 0.0f;
+    GainRamp inRamp { gain_laws::plusMinus20dB }, outRamp { gain_laws::plusMinus20dB };
 
-    // Linear mid and side gains for the current block (a NaN keeps the previous block's).
+    // Linear mid and side gains for the current block, and the stored values they were taken
+    // from (a NaN keeps the previous block's gain; an unchanged value costs no power).
     float midGainLinear = 1.0f;
     float sideGainLinear = 1.0f;
+    float midGainSource = std::numeric_limits<float>::quiet_NaN();
+    float sideGainSource = std::numeric_limits<float>::quiet_NaN();
 };
