@@ -1,70 +1,202 @@
-// Times our LV2 builds against peer plug-ins from Debian, all loaded by URI through JUCE's LV2
-// host and fed the same stereo signal in the same run:
+// Our LV2 builds against peer plug-ins from Debian, like for like, as a host runs them: every
+// contender loaded by URI through JUCE's LV2 host in one process, set to the same settings (the
+// peers' own parameters set to match ours), fed the same signal at 48 kHz, with the same
+// automation, timed by the processing thread's CPU clock in rounds that alternate between
+// contenders. One table: each contender's median ns per stereo frame (with the spread of its
+// rounds) and its ratio to ours. Then the cost of one more instance: time to create it and the
+// resident memory it adds, each contender instantiated 50 times through the plain LV2 C interface.
 //
-//   ++quelvox  vs  Calf Compressor, x42 darc (stereo), LSP Compressor Stereo, ZamCompX2
-//   ++varimo   vs  Calf Stereo Tools, x42 stereoroute
+//   ++quelvox vs x42 darc (stereo), Calf Compressor, LSP Compressor Stereo, ZamCompX2
+//     settings: threshold -20 dB, 2:1, fastest attack, release ~0.6 s, peak detection, hard knee,
+//     channels linked, makeup 0 dB
+//     cases: steady; threshold, ratio or knee automated every block; input and makeup gains
+//     automated every block; each at blocks of 32, 64, 256 and 1024 frames; silence and
+//     denormal-level noise at 256
+//   ++varimo vs x42 stereoroute (to mid/side), Calf Stereo Tools (LR > MS)
+//     cases: steady; input and output gains automated every block; blocks 32..1024
 //
-// Each plug-in runs at default settings, 48 kHz, 512-frame blocks. Rounds alternate between the
-// plug-ins of a group so that drift in the machine's speed hits all of them alike; the median
-// round is reported as nanoseconds per stereo frame, with its ratio to ours (below 1: the peer
-// is faster). Peers that are not installed are listed as missing.
+// A peer without the parameter a case automates (darc has no knee and no makeup, stereoroute no
+// gains) shows "-" there; the goal ratios for the knee use darc with its threshold automated.
 //
 //   build/release/bench/lv2_compare [seconds per round]
+#include "QuelvoxIdentity.h"
+#include "QuelvoxParameters.h"
+#include "VarimoIdentity.h"
+#include "VarimoParameters.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
+
+#include <lv2/core/lv2.h>
+#include <lv2/options/options.h>
+#include <lv2/urid/urid.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
+#include <ctime>
+#include <dlfcn.h>
+#include <functional>
+#include <map>
+#include <unistd.h>
 
 namespace
 {
 constexpr double sampleRate = 48000.0;
-constexpr int blockSize = 512;
 constexpr int rounds = 7;
+
+enum class Case { steady, threshold, ratio, knee, gains, silence, denormals };
+const char* caseName (Case c)
+{
+    const char* names[] = { "steady", "threshold automated", "ratio automated", "knee automated", "gains automated",
+                            "silence", "denormal noise" };
+    return names[(int) c];
+}
+
+// A parameter setting or automation range, by the host-visible name. Peers are given display
+// values (matched through the host's text for the parameter) or a choice's text; ours the
+// normalised value, through our own mappings.
+struct Setting
+{
+    const char* name;
+    double value;
+    const char* choice = nullptr;
+};
+
+struct Automation
+{
+    const char* name;
+    double low, high;   // the display range each block picks a value from
+};
 
 struct Contender
 {
     const char* label;
-    const char* uri;
-    std::unique_ptr<juce::AudioPluginInstance> instance;
-    std::vector<double> nsPerFrame;
+    juce::String uri;
+    const char* bundle;   // the folder name of its LV2 bundle
+    std::vector<Setting> settings;
+    std::map<Case, std::vector<Automation>> automations;   // cases that move parameters; absent = n/a
+    const ProcessorDescription* description = nullptr;     // ours: the display mappings, by key
+
+    std::unique_ptr<juce::AudioPluginInstance> instance {};
+    std::map<std::pair<Case, int>, std::vector<double>> nsPerFrame {};
 };
 
-std::unique_ptr<juce::AudioPluginInstance> load (juce::LV2PluginFormat& format, const char* uri)
+//==============================================================================
+juce::AudioProcessorParameter* parameterNamed (juce::AudioPluginInstance& p, const juce::String& name)
 {
-    juce::OwnedArray<juce::PluginDescription> types;
-    format.findAllTypesForFile (types, uri);
-    if (types.isEmpty())
-        return nullptr;
-
-    juce::String error;
-    auto instance = format.createInstanceFromDescription (*types[0], sampleRate, blockSize, error);
-    if (instance == nullptr)
-        return nullptr;
-
-    instance->setPlayConfigDetails (2, 2, sampleRate, blockSize);
-    instance->prepareToPlay (sampleRate, blockSize);
-    return instance;
+    for (auto* param : p.getParameters())
+        if (param->getName (100) == name)
+            return param;
+    return nullptr;
 }
 
-// Runs `frames` frames of `signal` (looped) through the plug-in; returns ns per frame.
-double timeRound (juce::AudioPluginInstance& plugin, const juce::AudioBuffer<float>& signal, int frames)
+// The normalised value whose text is the display value, by bisection (the host's texts are
+// monotonic in the value); a choice by its text.
+float normalisedFor (juce::AudioProcessorParameter& p, double display, const char* choice)
 {
-    juce::AudioBuffer<float> work (2, blockSize);
-    juce::MidiBuffer midi;
-    const int blocksInSignal = signal.getNumSamples() / blockSize;
-
-    const auto start = std::chrono::steady_clock::now();
-    for (int done = 0, block = 0; done < frames; done += blockSize, block = (block + 1) % blocksInSignal)
+    if (choice != nullptr)
     {
+        const int steps = std::max (2, p.getNumSteps());
+        for (int i = 0; i < steps; ++i)
+        {
+            const float v = (float) i / (float) (steps - 1);
+            if (p.getText (v, 100) == choice)
+                return v;
+        }
+        std::printf ("  (no choice '%s' for %s)\n", choice, p.getName (100).toRawUTF8());
+        return 0.0f;
+    }
+
+    const auto valueAt = [&p] (float v) { return p.getText (v, 100).getDoubleValue(); };
+    float lo = 0.0f, hi = 1.0f;
+    const bool rising = valueAt (1.0f) >= valueAt (0.0f);
+    for (int i = 0; i < 40; ++i)
+    {
+        const float mid = 0.5f * (lo + hi);
+        if ((valueAt (mid) < display) == rising)
+            lo = mid;
+        else
+            hi = mid;
+    }
+    return 0.5f * (lo + hi);
+}
+
+float normalised (Contender& c, const char* name, double display, const char* choice = nullptr)
+{
+    auto* p = parameterNamed (*c.instance, name);
+    if (p == nullptr)
+    {
+        std::printf ("  (%s has no parameter '%s')\n", c.label, name);
+        return 0.0f;
+    }
+    if (c.description != nullptr)
+    {
+        for (int i = 0; i < c.description->numParameters; ++i)
+            if (juce::String (c.description->parameters[i].key) == name)
+                return c.description->parameters[i].toNormalised != nullptr ? c.description->parameters[i].toNormalised ((float) display)
+                                                                             : (float) display;
+    }
+    return normalisedFor (*p, display, choice);
+}
+
+//==============================================================================
+double threadSeconds()
+{
+    timespec t {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double) t.tv_sec + 1.0e-9 * (double) t.tv_nsec;
+}
+
+// The automation of a case as normalised values per block, precomputed (the same pseudo-random
+// display values for every contender).
+struct Moves
+{
+    std::vector<juce::AudioProcessorParameter*> params;
+    std::vector<std::vector<float>> values;   // [block % count][param]
+};
+
+Moves movesFor (Contender& c, Case which)
+{
+    Moves m;
+    const auto found = c.automations.find (which);
+    if (found == c.automations.end())
+        return m;
+    juce::Random random (5);
+    constexpr int distinct = 64;
+    m.values.resize (distinct);
+    for (const auto& a : found->second)
+    {
+        m.params.push_back (parameterNamed (*c.instance, a.name));
+        for (auto& block : m.values)
+            block.push_back (normalised (c, a.name, a.low + (a.high - a.low) * random.nextDouble()));
+    }
+    return m;
+}
+
+// Runs `frames` frames of `signal` (looped) through the plug-in in blocks of `block`, moving the
+// case's parameters before every block; returns CPU ns per frame of this thread.
+double timeRound (juce::AudioPluginInstance& plugin, const juce::AudioBuffer<float>& signal, int block, int frames,
+                  const Moves& moves)
+{
+    juce::AudioBuffer<float> work (2, block);
+    juce::MidiBuffer midi;
+    const int blocksInSignal = signal.getNumSamples() / block;
+
+    const double start = threadSeconds();
+    for (int done = 0, b = 0; done < frames; done += block, ++b)
+    {
+        if (! moves.params.empty())
+        {
+            const auto& values = moves.values[(size_t) b % moves.values.size()];
+            for (size_t i = 0; i < moves.params.size(); ++i)
+                moves.params[i]->setValue (values[i]);
+        }
         for (int ch = 0; ch < 2; ++ch)
-            work.copyFrom (ch, 0, signal, ch, block * blockSize, blockSize);
+            work.copyFrom (ch, 0, signal, ch, (b % blocksInSignal) * block, block);
         plugin.processBlock (work, midi);
         midi.clear();
     }
-    const auto elapsed = std::chrono::duration<double, std::nano> (std::chrono::steady_clock::now() - start).count();
-    return elapsed / frames;
+    return (threadSeconds() - start) * 1.0e9 / frames;
 }
 
 double median (std::vector<double> v)
@@ -73,43 +205,220 @@ double median (std::vector<double> v)
     return v[v.size() / 2];
 }
 
-void runGroup (juce::LV2PluginFormat& format, std::vector<Contender>& group, const juce::AudioBuffer<float>& signal, int framesPerRound)
+double spreadPercent (const std::vector<double>& v)
+{
+    const auto [lo, hi] = std::minmax_element (v.begin(), v.end());
+    return 50.0 * (*hi - *lo) / median (v);
+}
+
+//==============================================================================
+// Instantiating through the plain LV2 C interface: the cost a host pays per instance. The
+// descriptor is found by loading the binaries of the contender's bundle and asking each for the URI.
+struct Lv2Entry
+{
+    juce::File bundle;
+    const LV2_Descriptor* descriptor = nullptr;
+};
+
+Lv2Entry findDescriptor (const juce::String& uri, const juce::String& bundleName, const juce::StringArray& folders)
+{
+    for (const auto& folder : folders)
+    {
+        const auto bundle = juce::File (folder).getChildFile (bundleName);
+        for (const auto& binary : bundle.findChildFiles (juce::File::findFiles, false, "*.so"))
+        {
+            void* library = dlopen (binary.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
+            const auto entry = library != nullptr ? reinterpret_cast<LV2_Descriptor_Function> (dlsym (library, "lv2_descriptor")) : nullptr;
+            for (uint32_t i = 0; entry != nullptr; ++i)
+            {
+                const auto* descriptor = entry (i);
+                if (descriptor == nullptr)
+                    break;
+                if (uri == descriptor->URI)
+                    return { bundle, descriptor };
+            }
+        }
+    }
+    return {};
+}
+
+long residentBytes()
+{
+    long pages = 0, resident = 0;
+    if (auto* f = std::fopen ("/proc/self/statm", "r"))
+    {
+        if (std::fscanf (f, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose (f);
+    }
+    return resident * sysconf (_SC_PAGESIZE);
+}
+
+struct UridMap
+{
+    std::vector<std::string> uris;
+
+    static LV2_URID map (LV2_URID_Map_Handle handle, const char* uri)
+    {
+        auto& self = *static_cast<UridMap*> (handle);
+        for (size_t i = 0; i < self.uris.size(); ++i)
+            if (self.uris[i] == uri)
+                return (LV2_URID) i + 1;
+        self.uris.emplace_back (uri);
+        return (LV2_URID) self.uris.size();
+    }
+};
+
+// Per extra instance: microseconds to instantiate and activate, and kilobytes of resident memory.
+std::pair<double, double> instanceCost (const juce::String& uri, const juce::String& bundleName, const juce::StringArray& folders)
+{
+    const auto where = findDescriptor (uri, bundleName, folders);
+    const auto* descriptor = where.descriptor;
+    if (descriptor == nullptr)
+        return { -1.0, -1.0 };
+
+    UridMap uridMap;
+    LV2_URID_Map map { &uridMap, UridMap::map };
+    const int32_t blockLength = 1024;
+    const float rate = (float) sampleRate;
+    const LV2_URID intType = map.map (map.handle, "http://lv2plug.in/ns/ext/atom#Int");
+    const LV2_URID floatType = map.map (map.handle, "http://lv2plug.in/ns/ext/atom#Float");
+    const LV2_Options_Option options[] = {
+        { LV2_OPTIONS_INSTANCE, 0, map.map (map.handle, "http://lv2plug.in/ns/ext/buf-size#maxBlockLength"), sizeof (int32_t), intType, &blockLength },
+        { LV2_OPTIONS_INSTANCE, 0, map.map (map.handle, "http://lv2plug.in/ns/ext/buf-size#minBlockLength"), sizeof (int32_t), intType, &blockLength },
+        { LV2_OPTIONS_INSTANCE, 0, map.map (map.handle, "http://lv2plug.in/ns/ext/buf-size#nominalBlockLength"), sizeof (int32_t), intType, &blockLength },
+        { LV2_OPTIONS_INSTANCE, 0, map.map (map.handle, "http://lv2plug.in/ns/lv2core#sampleRate"), sizeof (float), floatType, &rate },
+        { LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr },
+    };
+    const LV2_Feature mapFeature { LV2_URID__map, &map }, optionsFeature { LV2_OPTIONS__options, (void*) options };
+    const LV2_Feature bounded { "http://lv2plug.in/ns/ext/buf-size#boundedBlockLength", nullptr };
+    const LV2_Feature* features[] = { &mapFeature, &optionsFeature, &bounded, nullptr };
+
+    constexpr int count = 50;
+    std::vector<LV2_Handle> handles;
+    const auto bundlePath = where.bundle.getFullPathName() + "/";
+    // One first, so that what every instance shares (code pages, static tables) is in already.
+    handles.push_back (descriptor->instantiate (descriptor, sampleRate, bundlePath.toRawUTF8(), features));
+    if (handles.back() != nullptr && descriptor->activate != nullptr)
+        descriptor->activate (handles.back());
+
+    const long before = residentBytes();
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < count; ++i)
+    {
+        handles.push_back (descriptor->instantiate (descriptor, sampleRate, bundlePath.toRawUTF8(), features));
+        if (handles.back() != nullptr && descriptor->activate != nullptr)
+            descriptor->activate (handles.back());
+    }
+    const double micros = std::chrono::duration<double, std::micro> (std::chrono::steady_clock::now() - start).count() / count;
+    const double kilobytes = (double) (residentBytes() - before) / 1024.0 / count;
+
+    for (auto* h : handles)
+        if (h != nullptr)
+        {
+            if (descriptor->deactivate != nullptr)
+                descriptor->deactivate (h);
+            descriptor->cleanup (h);
+        }
+    return { micros, kilobytes };
+}
+
+//==============================================================================
+void runGroup (juce::LV2PluginFormat& format, std::vector<Contender>& group, const std::vector<Case>& cases,
+               const std::vector<int>& blocks, double seconds, const juce::StringArray& folders)
 {
     for (auto& c : group)
-        c.instance = load (format, c.uri);
-
+    {
+        juce::OwnedArray<juce::PluginDescription> types;
+        format.findAllTypesForFile (types, c.uri);
+        juce::String error;
+        if (! types.isEmpty())
+            c.instance = format.createInstanceFromDescription (*types[0], sampleRate, 1024, error);
+        if (c.instance == nullptr)
+            continue;
+        c.instance->setPlayConfigDetails (2, 2, sampleRate, 1024);
+        c.instance->prepareToPlay (sampleRate, 1024);
+        for (const auto& s : c.settings)
+            if (auto* p = parameterNamed (*c.instance, s.name))
+                p->setValue (normalised (c, s.name, s.value, s.choice));
+    }
     if (group.front().instance == nullptr)
     {
-        std::printf ("could not load %s (%s): build it first\n", group.front().label, group.front().uri);
+        std::printf ("could not load %s: build it first\n", group.front().label);
         return;
     }
 
-    for (auto& c : group)   // warm-up
-        if (c.instance != nullptr)
-            timeRound (*c.instance, signal, framesPerRound / 4);
+    juce::Random random (11);
+    juce::AudioBuffer<float> noise (2, 1024 * 32), silence (2, 1024 * 32), denormals (2, 1024 * 32);
+    silence.clear();
+    for (int ch = 0; ch < 2; ++ch)
+        for (int k = 0; k < noise.getNumSamples(); ++k)
+        {
+            const float r = random.nextFloat() * 2.0f - 1.0f;
+            noise.setSample (ch, k, 0.5f * r);          // about -9 dBFS RMS: every compressor works
+            denormals.setSample (ch, k, 1.0e-39f * r);  // below the smallest normal float
+        }
 
-    for (int r = 0; r < rounds; ++r)
-        for (auto& c : group)
-            if (c.instance != nullptr)
-                c.nsPerFrame.push_back (timeRound (*c.instance, signal, framesPerRound));
+    const int framesPerRound = (int) (seconds * sampleRate);
+    std::printf ("\n%-26s", "case (block)");
+    for (auto& c : group)
+        std::printf (" %22s", c.label);
+    std::printf ("\n");
 
-    const double ours = median (group.front().nsPerFrame);
-    std::printf ("\n%-28s %14s %16s\n", "plug-in", "ns/frame", "ratio to ours");
+    for (auto which : cases)
+        for (int block : blocks)
+        {
+            if ((which == Case::silence || which == Case::denormals) && block != 256)
+                continue;
+            const auto& signal = which == Case::silence ? silence : (which == Case::denormals ? denormals : noise);
+
+            std::vector<Moves> moves;
+            for (auto& c : group)
+                moves.push_back (c.instance != nullptr ? movesFor (c, which) : Moves {});
+
+            for (size_t i = 0; i < group.size(); ++i)   // warm-up
+                if (group[i].instance != nullptr)
+                    timeRound (*group[i].instance, signal, block, framesPerRound / 4, moves[i]);
+            for (int r = 0; r < rounds; ++r)
+                for (size_t i = 0; i < group.size(); ++i)
+                {
+                    const bool applies = which == Case::steady || which == Case::silence || which == Case::denormals
+                                      || group[i].automations.count (which) != 0;
+                    if (group[i].instance != nullptr && applies)
+                        group[i].nsPerFrame[{ which, block }].push_back (timeRound (*group[i].instance, signal, block, framesPerRound, moves[i]));
+                }
+
+            const double ours = median (group.front().nsPerFrame[{ which, block }]);
+            std::printf ("%-20s %5d", caseName (which), block);
+            for (auto& c : group)
+            {
+                const auto& v = c.nsPerFrame[{ which, block }];
+                if (v.empty())
+                    std::printf (" %22s", "-");
+                else
+                    std::printf (" %8.2f ±%3.0f%% %6.2fx", median (v), spreadPercent (v), median (v) / ours);
+            }
+            std::printf ("\n");
+            std::fflush (stdout);
+        }
+
+    std::printf ("%-26s", "per extra instance");
     for (auto& c : group)
     {
-        if (c.instance == nullptr)
-            std::printf ("%-28s %14s %16s   (%s not installed)\n", c.label, "-", "-", c.uri);
-        else
-            std::printf ("%-28s %14.2f %16.2f\n", c.label, median (c.nsPerFrame), median (c.nsPerFrame) / ours);
         c.instance.reset();
+        const auto [micros, kilobytes] = instanceCost (c.uri, c.bundle, folders);
+        if (micros < 0.0)
+            std::printf (" %22s", "-");
+        else
+            std::printf (" %7.1f us %8.1f kB ", micros, kilobytes);
     }
+    std::printf ("\n");
 }
 } // namespace
 
 int main (int argc, char** argv)
 {
-    const double seconds = argc > 1 ? std::atof (argv[1]) : 2.0;
-    const int framesPerRound = std::max (blockSize, (int) (seconds * sampleRate));
+    const double seconds = argc > 1 ? std::atof (argv[1]) : 0.5;
 
     // JUCE's LV2 host always scans ~/.lv2, where an installed older build would share our URIs:
     // point HOME at an empty folder so the build under test is the only one.
@@ -119,35 +428,64 @@ int main (int argc, char** argv)
 
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
     juce::LV2PluginFormat format;
+    const juce::StringArray ourFolders { VK_VARIMO_LV2_DIR, VK_QUELVOX_LV2_DIR };
     juce::FileSearchPath paths;
-    // The system folders are scanned already; only the build's own bundles need adding.
-    for (const char* folder : { VK_VARIMO_LV2_DIR, VK_QUELVOX_LV2_DIR })
+    for (const auto& folder : ourFolders)
         paths.add (juce::File (folder));
+    juce::StringArray folders (ourFolders);
+    folders.addArray ({ "/usr/lib/lv2", "/usr/local/lib/lv2", "/usr/lib/x86_64-linux-gnu/lv2" });
     format.searchPathsForPlugins (paths, true, false);
 
-    // -6 dBFS-ish noise: loud enough that every compressor is working.
-    juce::AudioBuffer<float> signal (2, blockSize * 64);
-    juce::Random random (11);
-    for (int ch = 0; ch < 2; ++ch)
-        for (int k = 0; k < signal.getNumSamples(); ++k)
-            signal.setSample (ch, k, (random.nextFloat() * 2.0f - 1.0f) * 0.5f);
+    std::printf ("%d rounds of %.2f s of stereo audio per contender and case, 48 kHz; CPU time of the processing\n"
+                 "thread, median round in ns per frame, ± half the spread of the rounds, and the ratio to ours\n",
+                 rounds, seconds);
 
-    std::printf ("%d rounds of %.1f s of stereo audio per plug-in, 48 kHz, %d-frame blocks, median round\n",
-                 rounds, (double) framesPerRound / sampleRate, blockSize);
+    const std::vector<int> blocks { 32, 64, 256, 1024 };
 
     std::vector<Contender> dynamics;
-    dynamics.push_back ({ "++quelvox", "https://velderkin.com/plugins/quelvox", nullptr, {} });
-    dynamics.push_back ({ "Calf Compressor", "http://calf.sourceforge.net/plugins/Compressor", nullptr, {} });
-    dynamics.push_back ({ "x42 darc (stereo)", "http://gareus.org/oss/lv2/darc#stereo", nullptr, {} });
-    dynamics.push_back ({ "LSP Compressor Stereo", "http://lsp-plug.in/plugins/lv2/compressor_stereo", nullptr, {} });
-    dynamics.push_back ({ "ZamCompX2", "urn:zamaudio:ZamCompX2", nullptr, {} });
-    runGroup (format, dynamics, signal, framesPerRound);
+    dynamics.push_back ({ "++quelvox", quelvox::identity.lv2Uri, "++quelvox.lv2",
+                          { { "ratio", 0.5 }, { "threshold", -20.0 }, { "attack", 1.0 }, { "release", 0.6 }, { "softknee", 0.0 },
+                            { "rmsorpeak", 0.0 }, { "stereolinked", 1.0 }, { "makeupgain", 0.0 }, { "ingain", 0.0 } },
+                          { { Case::threshold, { { "threshold", -30.0, -10.0 } } }, { Case::ratio, { { "ratio", 0.25, 0.5 } } },
+                            { Case::knee, { { "softknee", 0.0, 1.0 } } },
+                            { Case::gains, { { "ingain", -6.0, 6.0 }, { "makeupgain", 0.0, 12.0 } } } },
+                          &quelvox::description });
+    dynamics.push_back ({ "x42 darc (stereo)", "http://gareus.org/oss/lv2/darc#stereo", "darc.lv2",
+                          { { "Threshold", -20.0 }, { "Ratio", 0.5 }, { "Attack Time", 0.001 }, { "Release Time", 0.6 },
+                            { "Hold", 0.0, "Off" }, { "Input Gain", 0.0 } },
+                          { { Case::threshold, { { "Threshold", -30.0, -10.0 } } }, { Case::ratio, { { "Ratio", 0.5, 0.75 } } },
+                            { Case::gains, { { "Input Gain", -6.0, 6.0 } } } } });
+    dynamics.push_back ({ "Calf Compressor", "http://calf.sourceforge.net/plugins/Compressor", "calf.lv2",
+                          { { "Threshold", 0.1 }, { "Ratio", 2.0 }, { "Attack", 0.01 }, { "Release", 600.0 }, { "Makeup Gain", 1.0 },
+                            { "Knee", 1.0 }, { "Detection", 0.0, "Peak" }, { "Stereo Link", 0.0, "Maximum" }, { "Input", 1.0 } },
+                          { { Case::threshold, { { "Threshold", 0.0316, 0.316 } } }, { Case::ratio, { { "Ratio", 2.0, 4.0 } } },
+                            { Case::knee, { { "Knee", 1.0, 4.0 } } },
+                            { Case::gains, { { "Input", 0.5, 2.0 }, { "Makeup Gain", 1.0, 4.0 } } } } });
+    dynamics.push_back ({ "LSP Compressor Stereo", "http://lsp-plug.in/plugins/lv2/compressor_stereo", "lsp-plugins.lv2",
+                          { { "Attack threshold", 0.1 }, { "Ratio", 2.0 }, { "Attack time", 0.0 }, { "Release time", 600.0 },
+                            { "Knee", 1.0 }, { "Makeup gain", 1.0 }, { "Sidechain mode", 0.0, "Peak" },
+                            { "Sidechain source", 0.0, "Max" }, { "Sidechain reactivity", 0.0 } },
+                          { { Case::threshold, { { "Attack threshold", 0.0316, 0.316 } } }, { Case::ratio, { { "Ratio", 2.0, 4.0 } } },
+                            { Case::knee, { { "Knee", 0.0631, 1.0 } } },
+                            { Case::gains, { { "Input gain", 0.5, 2.0 }, { "Makeup gain", 1.0, 4.0 } } } } });
+    dynamics.push_back ({ "ZamCompX2", "urn:zamaudio:ZamCompX2", "ZamCompX2.lv2",
+                          { { "Attack", 0.1 }, { "Release", 500.0 }, { "Knee", 0.0 }, { "Ratio", 2.0 }, { "Threshold", -20.0 },
+                            { "Makeup", 0.0 }, { "Stereo Detection", 0.0, "On" } },
+                          { { Case::threshold, { { "Threshold", -30.0, -10.0 } } }, { Case::ratio, { { "Ratio", 2.0, 4.0 } } },
+                            { Case::knee, { { "Knee", 0.0, 8.0 } } }, { Case::gains, { { "Makeup", 0.0, 12.0 } } } } });
+    runGroup (format, dynamics,
+              { Case::steady, Case::threshold, Case::ratio, Case::knee, Case::gains, Case::silence, Case::denormals },
+              blocks, seconds, folders);
 
     std::vector<Contender> stereo;
-    stereo.push_back ({ "++varimo", "https://velderkin.com/plugins/varimo", nullptr, {} });
-    stereo.push_back ({ "Calf Stereo Tools", "http://calf.sourceforge.net/plugins/StereoTools", nullptr, {} });
-    stereo.push_back ({ "x42 stereoroute", "http://gareus.org/oss/lv2/stereoroute", nullptr, {} });
-    runGroup (format, stereo, signal, framesPerRound);
+    stereo.push_back ({ "++varimo", varimo::identity.lv2Uri, "++varimo.lv2", {},
+                        { { Case::gains, { { "ingain", -6.0, 6.0 }, { "outgain", -6.0, 6.0 } } } }, &varimo::description });
+    stereo.push_back ({ "x42 stereoroute", "http://gareus.org/oss/lv2/stereoroute", "stereoroute.lv2",
+                        { { "Channel Assignment", 0.0, "M/S: (L+R)/2, (L-R)/2 (to Mid/Side)" } }, {} });
+    stereo.push_back ({ "Calf Stereo Tools", "http://calf.sourceforge.net/plugins/StereoTools", "calf.lv2",
+                        { { "Mode", 0.0, "LR > MS (Stereo to Mid-Side)" } },
+                        { { Case::gains, { { "Input Gain", 0.5, 2.0 }, { "Output Gain", 0.5, 2.0 } } } } });
+    runGroup (format, stereo, { Case::steady, Case::gains }, blocks, seconds, folders);
 
     home.deleteRecursively();
     return 0;
