@@ -62,24 +62,24 @@ const float* sharedLevelDbTable()
 }
 
 // A detected level above full scale counts as full scale, and so does one that is not a number.
-inline float clampLevel (float v) noexcept { return v <= 1.0f ? v : 1.0f; }
+inline float clampLevel (float v) noexcept { return v < 1.0f ? v : 1.0f; }
 
-// A frame's values raise their meters; one channel feeds both meters of a kind (the second only
-// when the first rose). The maximum of a level and |x| leaves the level alone for a NaN sample,
-// as the rule's two tests (x above it, -x above it) do.
+// A block's values raise their meters: each channel its own, or one channel both meters of a kind
+// (the second with the first, when the first rose: frame by frame, the second follows the first
+// whenever it rises, which over a block comes to the same).
 template <int numChannels>
-inline void raisePeaks (float& peak1, float& peak2, const float* values) noexcept
+void raisePeaks (float& peak1, float& peak2, float* const* channels, int n) noexcept
 {
     if constexpr (numChannels == 1)
     {
-        const float raised = std::max (peak1, std::abs (values[0]));
+        const float raised = largestMagnitude (channels[0], n, peak1);
         peak2 = raised > peak1 ? raised : peak2;
         peak1 = raised;
     }
     else
     {
-        peak1 = std::max (peak1, std::abs (values[0]));
-        peak2 = std::max (peak2, std::abs (values[1]));
+        peak1 = largestMagnitude (channels[0], n, peak1);
+        peak2 = largestMagnitude (channels[1], n, peak2);
     }
 }
 } // namespace
@@ -235,47 +235,51 @@ forcedinline float QuelvoxEngine::CurveReader::entry (int i) const noexcept
 
 float QuelvoxEngine::CompRMSDetect (float x)
 {
-    auto detector = rmsDetector();
-    const float level = detector.detect (x);
-    keep (detector);
+    auto ring = rmsRing();
+    const float level = ring.push<true> (rmsSquare (x, (float) rmsWindow));
+    keep (ring);
     return level;
 }
 
-QuelvoxEngine::RmsDetector QuelvoxEngine::rmsDetector() const noexcept
+// A square that is not a number enters as full scale; one beyond the window length (only a
+// far-above-full-scale sample gives one) enters capped there. Either reads as full scale while it
+// is in the window, as it would uncapped, and the running sum stays finite and exact enough to
+// recover once the sample has left the window.
+inline float QuelvoxEngine::rmsSquare (float x, float windowLength) noexcept
 {
-    return { rmsBuffer, sqrtTable, rmsWindow, rmsScale, rmsIndex, rmsSum };
+    const float q = x * x;
+    return q <= windowLength ? q : (q != q ? 1.0f : windowLength);
 }
 
-void QuelvoxEngine::keep (const RmsDetector& detector) noexcept
+// The write position is kept inside the window from here on (it wraps after each write).
+QuelvoxEngine::RmsRing QuelvoxEngine::rmsRing() const noexcept
 {
-    rmsIndex = detector.index;
-    rmsSum = detector.sum;
+    const int index = rmsIndex >= 0 && rmsIndex < rmsWindow ? rmsIndex : 0;
+    return { rmsBuffer, sqrtTable, (int) rmsWindow, rmsScale, index, rmsSum };
 }
 
-// Pushes x squared into the window and reads the level: the square root, through the table, of
-// the mean of the window's squares.
-forcedinline float QuelvoxEngine::RmsDetector::detect (float x) noexcept
+void QuelvoxEngine::keep (const RmsRing& ring) noexcept
 {
-    if (index >= window || index < 0)
+    rmsIndex = ring.index;
+    rmsSum = ring.sum;
+}
+
+// Pushes a square into the window and reads the level: the square root, through the table, of the
+// mean of the window's squares.
+template <bool wrapping>
+forcedinline float QuelvoxEngine::RmsRing::push (float q) noexcept
+{
+    sum = (sum - squares[index]) + q;
+    squares[index] = q;
+    ++index;
+    if (wrapping && index == window)
         index = 0;
 
-    // A square that is not a number enters as full scale; one beyond the window length (only a
-    // far-above-full-scale sample gives one) enters capped there. Either reads as full scale while
-    // it is in the window, as it would uncapped, and the running sum stays finite and exact enough
-    // to recover once the sample has left the window.
-    float q = x * x;
-    if (! (q <= (float) window))
-        q = std::isnan (q) ? 1.0f : (float) window;
-
-    sum = (sum - ring[index]) + q;
-    ring[index] = q;
-    ++index;
-
     // Mean square times 65535 indexes the square-root table; rounding can leave the running sum
-    // a hair below zero, which reads as silence.
-    const float scaled = sum * scale;
-    const int n = scaled >= 65535.0f ? 65535 : (scaled > 0.0f ? (int) scaled : 0);
-    return sqrtTable[n];
+    // a hair below zero, which reads as silence. The sum is finite and at most the window's length
+    // squared (every square is capped at the length), so the product converts to int as it is.
+    const int i = (int) (sum * scale);
+    return roots[i < 0 ? 0 : (i > 65535 ? 65535 : i)];
 }
 
 //==============================================================================
@@ -446,14 +450,13 @@ void QuelvoxEngine::process (float* const* io, int numChannels, int n, const std
     MeterPeaks peaks (meters);
 
     // A chunk at a time: the ramps' gains for the chunk, then its frames.
-    constexpr int chunk = 256;
-    float inGains[chunk], makeupGains[chunk];
+    constexpr int chunk = chunkLength;
     float* chunkChannels[2];
     for (int start = 0; start < n; start += chunk)
     {
         const int length = std::min (chunk, n - start);
-        inRamp.fill (inGains, length);
-        makeupRamp.fill (makeupGains, length);
+        const float* inGains = inRamp.chunk (length);
+        const float* makeupGains = makeupRamp.chunk (length);
         for (int c = 0; c < numChannels; ++c)
             chunkChannels[c] = io[c] + start;
 
@@ -475,57 +478,93 @@ void QuelvoxEngine::process (float* const* io, int numChannels, int n, const std
     meters.decayMeters();
 }
 
-// Per frame: the gains, the input meters, the envelopes advanced by their factors, the level
-// (left before right: in RMS mode both channels feed the one ring, interleaved), the envelope and
-// gain rules, the output and its meters. Everything the loop touches lives in locals and goes
-// back to the members once.
+// The frames in passes. The input gain, what detection needs of each sample (a magnitude or a
+// square) and the meters treat frames independently and run over the whole chunk (vectorised);
+// the RMS window's running sum, the envelopes and the smoothed gain carry from frame to frame and
+// run frame by frame. Every value is computed as a frame-by-frame loop would: the input x =
+// sample * input gain; then per frame the level (|x|, or the RMS level), the envelopes advanced by
+// their factors, the envelope and gain rules; then the output x * gain * makeup. Everything the
+// serial pass touches lives in locals and goes back to the members once.
 template <int numChannels, bool rms, bool linked>
 void QuelvoxEngine::processFrames (float* const* io, int n, const float* inGains, const float* makeupGains, MeterPeaks& peaks)
 {
-    const float attackFactor = attackCoef, releaseFactor = releaseCoef;
-    const auto curve = curveReader();
-    auto detector = rmsDetector();
-    MeterPeaks p = peaks;
-
-    float* channel[numChannels];
-    float attackEnv[numChannels], releaseEnv[numChannels], gain[numChannels];
+    // Input gain, in place, and the input meters.
     for (int c = 0; c < numChannels; ++c)
-    {
-        channel[c] = io[c];
-        attackEnv[c] = channels[c].attackEnv;
-        releaseEnv[c] = channels[c].releaseEnv;
-        gain[c] = channels[c].gain;
-    }
+        for (int s = 0; s < n; ++s)
+            io[c][s] *= inGains[s];
+    raisePeaks<numChannels> (peaks.in1, peaks.in2, io, n);
 
+    // What detection needs of each sample, frame-major (values[s * numChannels + c]): its
+    // magnitude, or in RMS mode its square. A magnitude above full scale counts as full scale, and
+    // so does one that is not a number; an RMS level never exceeds the table's last root (just
+    // below 1).
+    float values[numChannels * chunkLength];
+    const float windowLength = (float) rmsWindow;
     for (int s = 0; s < n; ++s)
-    {
-        float x[numChannels], v[numChannels], y[numChannels];
         for (int c = 0; c < numChannels; ++c)
-            x[c] = channel[c][s] * inGains[s];
-        raisePeaks<numChannels> (p.in1, p.in2, x);
+            values[s * numChannels + c] = rms ? rmsSquare (io[c][s], windowLength) : clampLevel (std::abs (io[c][s]));
 
+    // Envelopes and gains: one gain per channel, or one for both when they are linked.
+    constexpr int gainChannels = linked ? 1 : numChannels;
+    float gains[gainChannels][chunkLength];
+    {
+        const float attackFactor = attackCoef, releaseFactor = releaseCoef;
+        const auto curve = curveReader();
+        auto ring = rmsRing();
+
+        float attackEnv[numChannels], releaseEnv[numChannels], gain[numChannels];
         for (int c = 0; c < numChannels; ++c)
         {
-            attackEnv[c] *= attackFactor;
-            releaseEnv[c] *= releaseFactor;
+            attackEnv[c] = channels[c].attackEnv;
+            releaseEnv[c] = channels[c].releaseEnv;
+            gain[c] = channels[c].gain;
+        }
+
+        const auto frame = [&] (int s, auto wrapping)
+        {
+            // Left before right: in RMS mode both channels feed the one ring, interleaved.
+            float v[numChannels];
+            for (int c = 0; c < numChannels; ++c)
+                v[c] = rms ? ring.template push<wrapping> (values[s * numChannels + c]) : values[s * numChannels + c];
+
+            for (int c = 0; c < numChannels; ++c)
+            {
+                attackEnv[c] *= attackFactor;
+                releaseEnv[c] *= releaseFactor;
+            }
+
+            if constexpr (linked)
+                linkGains (curve, v, attackEnv, releaseEnv, gain);
+            else
+                for (int c = 0; c < numChannels; ++c)
+                    gain[c] = gainRule (curve, envelopeRule (v[c], attackEnv[c], releaseEnv[c]), gain[c]);
+
+            for (int c = 0; c < gainChannels; ++c)
+                gains[c][s] = gain[c];
+        };
+
+        // In RMS mode the frames run in stretches whose pushes all fit before the ring's end,
+        // without a check for it; the position wraps after a stretch, and a frame that straddles
+        // the end (an odd window in stereo) checks each push.
+        for (int s = 0; s < n;)
+        {
+            if (rms && ring.index == ring.window)
+                ring.index = 0;
+            const int clear = rms ? std::min (n, s + (ring.window - ring.index) / numChannels) : n;
+            if (clear == s)
+                frame (s++, std::true_type());
+            for (; s < clear; ++s)
+                frame (s, std::false_type());
         }
 
         for (int c = 0; c < numChannels; ++c)
-            v[c] = clampLevel (rms ? detector.detect (x[c]) : std::abs (x[c]));
-
-        if constexpr (linked)
-            linkGains (curve, v, attackEnv, releaseEnv, gain);
-        else
-            for (int c = 0; c < numChannels; ++c)
-                gain[c] = gainRule (curve, envelopeRule (v[c], attackEnv[c], releaseEnv[c]), gain[c]);
-
-        for (int c = 0; c < numChannels; ++c)
-            channel[c][s] = y[c] = x[c] * gain[c] * makeupGains[s];
-        raisePeaks<numChannels> (p.out1, p.out2, y);
+            channels[c] = { attackEnv[c], releaseEnv[c], gain[c] };
+        keep (ring);
     }
 
+    // Gain and makeup, and the output meters.
     for (int c = 0; c < numChannels; ++c)
-        channels[c] = { attackEnv[c], releaseEnv[c], gain[c] };
-    keep (detector);
-    peaks = p;
+        for (int s = 0; s < n; ++s)
+            io[c][s] = io[c][s] * gains[linked ? 0 : c][s] * makeupGains[s];
+    raisePeaks<numChannels> (peaks.out1, peaks.out2, io, n);
 }

@@ -23,6 +23,8 @@ public:
     static constexpr int sqrtTableSize = 65536;
     static constexpr int gainTableSize = 8192;
     static constexpr int rmsCapacity = 4096;
+    // Frames per pass through the sample loops (the ramps' gains come a chunk at a time).
+    static constexpr int chunkLength = GainRamp::chunkCapacity;
 
     // What one channel carries from sample to sample: the two envelopes and the smoothed gain.
     struct ChannelState
@@ -74,22 +76,25 @@ private:
         bool rms, linked;
     };
 
-    // The RMS detector's state for a loop to keep in registers: the ring, the square roots, the
-    // window and its scale, the write position and the running sum (the members rmsIndex and
-    // rmsSum take the last two back).
-    struct RmsDetector
+    // The RMS window for a loop to keep in registers: the squares, the square roots, the window
+    // and its scale, the write position and the running sum (the members rmsIndex and rmsSum take
+    // the last two back).
+    struct RmsRing
     {
-        float* ring;
-        const float* sqrtTable;
-        int64_t window;
+        float* squares;
+        const float* roots;
+        int window;
         float scale;
         int index;
         float sum;
 
-        float detect (float x) noexcept;
+        // Without `wrapping` the caller knows the push stays short of the ring's end.
+        template <bool wrapping>
+        float push (float square) noexcept;
     };
-    RmsDetector rmsDetector() const noexcept;
-    void keep (const RmsDetector&) noexcept;
+    RmsRing rmsRing() const noexcept;
+    void keep (const RmsRing&) noexcept;
+    static float rmsSquare (float x, float windowLength) noexcept;
 
     // Reads the gain table for a loop, computing a stale entry when it is read.
     struct CurveReader

@@ -49,3 +49,7 @@ struct MeterPeaks
         m.outLevel2.store (out2, std::memory_order_relaxed);
     }
 };
+
+// The largest magnitude among n values, or `floor` if none is larger: a meter raised by a block at
+// once. A NaN value raises nothing, as in the per-sample rule (x above the level, or -x above it).
+float largestMagnitude (const float* values, int n, float floor) noexcept;

@@ -89,6 +89,11 @@ bool isNormalPositive (double v) noexcept
 }
 } // namespace
 
+double approximately (double x) noexcept
+{
+    return std::abs (x) <= 12.0 ? approximateTenToThe (x) : std::pow (10.0, x);
+}
+
 float asFloat (double x) noexcept
 {
     // The approximation and the library's pow both lie within 2^-44 of 10^x.

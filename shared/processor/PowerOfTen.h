@@ -10,6 +10,9 @@
 // edges are computed on the audio thread through these, cheaply and still bit-identical.
 namespace power_of_ten
 {
+// 10^x in double, within 2^-44 of it relatively (for gains built up from it, not for rounding).
+double approximately (double x) noexcept;
+
 // (float) std::pow (10.0, x)
 float asFloat (double x) noexcept;
 
