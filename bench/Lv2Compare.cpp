@@ -9,14 +9,16 @@
 //   ++quelvox vs x42 darc (stereo), Calf Compressor, LSP Compressor Stereo, ZamCompX2
 //     settings: threshold -20 dB, 2:1, fastest attack, release ~0.6 s, peak detection, hard knee,
 //     channels linked, makeup 0 dB
-//     cases: steady; threshold, ratio or knee automated every block; input and makeup gains
-//     automated every block; each at blocks of 32, 64, 256 and 1024 frames; silence and
-//     denormal-level noise at 256
-//   ++varimo vs x42 stereoroute (to mid/side), Calf Stereo Tools (LR > MS)
+//     cases: steady; RMS detection (where a peer has it); threshold, ratio or knee automated every
+//     block; input and makeup gains automated every block; each at blocks of 32, 64, 256 and
+//     1024 frames; silence and denormal-level noise at 256
+//   ++varimo vs x42 stereoroute (to mid/side), Calf Stereo Tools (LR > MS), and a plain in-place
+//     multiply of both channels run the same way (the least any stereo plug-in can cost)
 //     cases: steady; input and output gains automated every block; blocks 32..1024
 //
 // A peer without the parameter a case automates (darc has no knee and no makeup, stereoroute no
 // gains) shows "-" there; the goal ratios for the knee use darc with its threshold automated.
+// Last, the goals: each as our time over the reference's (below 1 means ours is cheaper).
 //
 //   build/release/bench/lv2_compare [seconds per round]
 #include "QuelvoxIdentity.h"
@@ -37,6 +39,7 @@
 #include <dlfcn.h>
 #include <functional>
 #include <map>
+#include <unordered_map>
 #include <unistd.h>
 
 namespace
@@ -44,11 +47,11 @@ namespace
 constexpr double sampleRate = 48000.0;
 constexpr int rounds = 7;
 
-enum class Case { steady, threshold, ratio, knee, gains, silence, denormals };
+enum class Case { steady, rms, threshold, ratio, knee, gains, silence, denormals };
 const char* caseName (Case c)
 {
-    const char* names[] = { "steady", "threshold automated", "ratio automated", "knee automated", "gains automated",
-                            "silence", "denormal noise" };
+    const char* names[] = { "steady", "steady, RMS detection", "threshold automated", "ratio automated", "knee automated",
+                            "gains automated", "silence", "denormal noise" };
     return names[(int) c];
 }
 
@@ -76,9 +79,53 @@ struct Contender
     std::vector<Setting> settings;
     std::map<Case, std::vector<Automation>> automations;   // cases that move parameters; absent = n/a
     const ProcessorDescription* description = nullptr;     // ours: the display mappings, by key
+    std::vector<Setting> rmsSettings {};                   // RMS detection; empty = n/a
 
     std::unique_ptr<juce::AudioPluginInstance> instance {};
     std::map<std::pair<Case, int>, std::vector<double>> nsPerFrame {};
+    double instanceMicros = -1.0, instanceKilobytes = -1.0;
+
+    double median (Case which, int block) const;
+};
+
+//==============================================================================
+// The reference for a stereo plug-in: both channels multiplied in place by a gain, the loop the
+// compiler vectorises, behind the same virtual processBlock a host calls.
+class MultiplyInPlace final : public juce::AudioPluginInstance
+{
+public:
+    MultiplyInPlace() : AudioPluginInstance (BusesProperties().withInput ("In", juce::AudioChannelSet::stereo())
+                                                                .withOutput ("Out", juce::AudioChannelSet::stereo())) {}
+
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) override
+    {
+        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        {
+            float* x = buffer.getWritePointer (ch);
+            for (int k = 0; k < buffer.getNumSamples(); ++k)
+                x[k] *= gain;
+        }
+    }
+
+    const juce::String getName() const override                       { return "multiply in place"; }
+    void prepareToPlay (double, int) override                         {}
+    void releaseResources() override                                  {}
+    double getTailLengthSeconds() const override                      { return 0.0; }
+    bool acceptsMidi() const override                                 { return false; }
+    bool producesMidi() const override                                { return false; }
+    juce::AudioProcessorEditor* createEditor() override               { return nullptr; }
+    bool hasEditor() const override                                   { return false; }
+    int getNumPrograms() override                                     { return 1; }
+    int getCurrentProgram() override                                  { return 0; }
+    void setCurrentProgram (int) override                             {}
+    const juce::String getProgramName (int) override                  { return {}; }
+    void changeProgramName (int, const juce::String&) override        {}
+    void getStateInformation (juce::MemoryBlock&) override            {}
+    void setStateInformation (const void*, int) override              {}
+    void fillInPluginDescription (juce::PluginDescription& d) const override { d.name = getName(); }
+
+private:
+    float gain = 0.5f;
 };
 
 //==============================================================================
@@ -205,6 +252,12 @@ double median (std::vector<double> v)
     return v[v.size() / 2];
 }
 
+double Contender::median (Case which, int block) const
+{
+    const auto found = nsPerFrame.find ({ which, block });
+    return found == nsPerFrame.end() || found->second.empty() ? -1.0 : ::median (found->second);
+}
+
 double spreadPercent (const std::vector<double>& v)
 {
     const auto [lo, hi] = std::minmax_element (v.begin(), v.end());
@@ -254,18 +307,16 @@ long residentBytes()
     return resident * sysconf (_SC_PAGESIZE);
 }
 
+// A host's URID map: a hash map, as real hosts keep one (JUCE's LV2 wrapper maps a URID per
+// parameter, so a linear map would charge our instances for the host's search).
 struct UridMap
 {
-    std::vector<std::string> uris;
+    std::unordered_map<std::string, LV2_URID> ids;
 
     static LV2_URID map (LV2_URID_Map_Handle handle, const char* uri)
     {
         auto& self = *static_cast<UridMap*> (handle);
-        for (size_t i = 0; i < self.uris.size(); ++i)
-            if (self.uris[i] == uri)
-                return (LV2_URID) i + 1;
-        self.uris.emplace_back (uri);
-        return (LV2_URID) self.uris.size();
+        return self.ids.emplace (uri, (LV2_URID) self.ids.size() + 1).first->second;
     }
 };
 
@@ -330,7 +381,10 @@ void runGroup (juce::LV2PluginFormat& format, std::vector<Contender>& group, con
     for (auto& c : group)
     {
         juce::OwnedArray<juce::PluginDescription> types;
-        format.findAllTypesForFile (types, c.uri);
+        if (c.uri.isEmpty())
+            c.instance = std::make_unique<MultiplyInPlace>();
+        else
+            format.findAllTypesForFile (types, c.uri);
         juce::String error;
         if (! types.isEmpty())
             c.instance = format.createInstanceFromDescription (*types[0], sampleRate, 1024, error);
@@ -376,6 +430,18 @@ void runGroup (juce::LV2PluginFormat& format, std::vector<Contender>& group, con
             for (auto& c : group)
                 moves.push_back (c.instance != nullptr ? movesFor (c, which) : Moves {});
 
+            // RMS detection for the case; after it, the group's own settings again.
+            const auto detection = [&] (Contender& c, bool rms)
+            {
+                for (const auto& setting : rms ? c.rmsSettings : c.settings)
+                    if (auto* p = parameterNamed (*c.instance, setting.name))
+                        p->setValue (normalised (c, setting.name, setting.value, setting.choice));
+            };
+            if (which == Case::rms)
+                for (auto& c : group)
+                    if (c.instance != nullptr)
+                        detection (c, true);
+
             for (size_t i = 0; i < group.size(); ++i)   // warm-up
                 if (group[i].instance != nullptr)
                     timeRound (*group[i].instance, signal, block, framesPerRound / 4, moves[i]);
@@ -383,10 +449,16 @@ void runGroup (juce::LV2PluginFormat& format, std::vector<Contender>& group, con
                 for (size_t i = 0; i < group.size(); ++i)
                 {
                     const bool applies = which == Case::steady || which == Case::silence || which == Case::denormals
+                                      || (which == Case::rms && ! group[i].rmsSettings.empty())
                                       || group[i].automations.count (which) != 0;
                     if (group[i].instance != nullptr && applies)
                         group[i].nsPerFrame[{ which, block }].push_back (timeRound (*group[i].instance, signal, block, framesPerRound, moves[i]));
                 }
+
+            if (which == Case::rms)
+                for (auto& c : group)
+                    if (c.instance != nullptr)
+                        detection (c, false);
 
             const double ours = median (group.front().nsPerFrame[{ which, block }]);
             std::printf ("%-20s %5d", caseName (which), block);
@@ -406,13 +478,65 @@ void runGroup (juce::LV2PluginFormat& format, std::vector<Contender>& group, con
     for (auto& c : group)
     {
         c.instance.reset();
-        const auto [micros, kilobytes] = instanceCost (c.uri, c.bundle, folders);
+        const auto [micros, kilobytes] = c.uri.isEmpty() ? std::pair<double, double> { -1.0, -1.0 }
+                                                           : instanceCost (c.uri, c.bundle, folders);
+        c.instanceMicros = micros;
+        c.instanceKilobytes = kilobytes;
         if (micros < 0.0)
             std::printf (" %22s", "-");
         else
             std::printf (" %7.1f us %8.1f kB ", micros, kilobytes);
     }
     std::printf ("\n");
+}
+//==============================================================================
+// Each goal as our median over the reference's, per block size, and whether it is met.
+void printGoals (const std::vector<Contender>& dynamics, const std::vector<Contender>& stereo, const std::vector<int>& blocks)
+{
+    const auto& quelvox = dynamics[0];
+    const auto& darc = dynamics[1];
+    const auto& varimo = stereo[0];
+    const auto& multiply = stereo.back();
+
+    struct Goal
+    {
+        const char* what;
+        const Contender& ours;
+        Case oursCase;
+        const Contender& reference;
+        Case referenceCase;
+        double limit;
+    };
+    const Goal goals[] = {
+        { "++quelvox threshold automated / darc threshold automated", quelvox, Case::threshold, darc, Case::threshold, 1.0 },
+        { "++quelvox ratio automated / darc ratio automated", quelvox, Case::ratio, darc, Case::ratio, 1.0 },
+        { "++quelvox knee automated / darc threshold automated", quelvox, Case::knee, darc, Case::threshold, 1.0 },
+        { "++quelvox gains automated / darc input gain automated", quelvox, Case::gains, darc, Case::gains, 0.6 },
+        { "++quelvox steady (peak, linked) / darc steady", quelvox, Case::steady, darc, Case::steady, 0.4 },
+        { "++quelvox RMS / ++quelvox peak", quelvox, Case::rms, quelvox, Case::steady, 1.3 },
+        { "++varimo gains automated / ++varimo steady", varimo, Case::gains, varimo, Case::steady, 2.0 },
+        { "++varimo steady / multiply in place", varimo, Case::steady, multiply, Case::steady, 2.0 },
+    };
+
+    std::printf ("\ngoals: our time over the reference's%*s", 26, "");
+    for (int block : blocks)
+        std::printf ("  %5d    ", block);
+    std::printf ("\n");
+    for (const auto& g : goals)
+    {
+        std::printf ("%-58s <= %.1f", g.what, g.limit);
+        for (int block : blocks)
+        {
+            const double ours = g.ours.median (g.oursCase, block), reference = g.reference.median (g.referenceCase, block);
+            if (ours < 0.0 || reference <= 0.0)
+                std::printf ("  %9s", "-");
+            else
+                std::printf ("  %5.2f %-3s", ours / reference, ours / reference <= g.limit ? "ok" : "NO");
+        }
+        std::printf ("\n");
+    }
+    std::printf ("%-58s <= 64 kB: %.1f kB %s; <= 100 us: %.1f us %s\n", "++quelvox per extra instance", quelvox.instanceKilobytes,
+                 quelvox.instanceKilobytes <= 64.0 ? "ok" : "NO", quelvox.instanceMicros, quelvox.instanceMicros <= 100.0 ? "ok" : "NO");
 }
 } // namespace
 
@@ -449,7 +573,7 @@ int main (int argc, char** argv)
                           { { Case::threshold, { { "threshold", -30.0, -10.0 } } }, { Case::ratio, { { "ratio", 0.25, 0.5 } } },
                             { Case::knee, { { "softknee", 0.0, 1.0 } } },
                             { Case::gains, { { "ingain", -6.0, 6.0 }, { "makeupgain", 0.0, 12.0 } } } },
-                          &quelvox::description });
+                          &quelvox::description, { { "rmsorpeak", 1.0 } } });
     dynamics.push_back ({ "x42 darc (stereo)", "http://gareus.org/oss/lv2/darc#stereo", "darc.lv2",
                           { { "Threshold", -20.0 }, { "Ratio", 0.5 }, { "Attack Time", 0.001 }, { "Release Time", 0.6 },
                             { "Hold", 0.0, "Off" }, { "Input Gain", 0.0 } },
@@ -461,6 +585,7 @@ int main (int argc, char** argv)
                           { { Case::threshold, { { "Threshold", 0.0316, 0.316 } } }, { Case::ratio, { { "Ratio", 2.0, 4.0 } } },
                             { Case::knee, { { "Knee", 1.0, 4.0 } } },
                             { Case::gains, { { "Input", 0.5, 2.0 }, { "Makeup Gain", 1.0, 4.0 } } } } });
+    dynamics.back().rmsSettings = { { "Detection", 0.0, "RMS" } };
     dynamics.push_back ({ "LSP Compressor Stereo", "http://lsp-plug.in/plugins/lv2/compressor_stereo", "lsp-plugins.lv2",
                           { { "Attack threshold", 0.1 }, { "Ratio", 2.0 }, { "Attack time", 0.0 }, { "Release time", 600.0 },
                             { "Knee", 1.0 }, { "Makeup gain", 1.0 }, { "Sidechain mode", 0.0, "Peak" },
@@ -468,13 +593,14 @@ int main (int argc, char** argv)
                           { { Case::threshold, { { "Attack threshold", 0.0316, 0.316 } } }, { Case::ratio, { { "Ratio", 2.0, 4.0 } } },
                             { Case::knee, { { "Knee", 0.0631, 1.0 } } },
                             { Case::gains, { { "Input gain", 0.5, 2.0 }, { "Makeup gain", 1.0, 4.0 } } } } });
+    dynamics.back().rmsSettings = { { "Sidechain mode", 0.0, "RMS" } };
     dynamics.push_back ({ "ZamCompX2", "urn:zamaudio:ZamCompX2", "ZamCompX2.lv2",
                           { { "Attack", 0.1 }, { "Release", 500.0 }, { "Knee", 0.0 }, { "Ratio", 2.0 }, { "Threshold", -20.0 },
                             { "Makeup", 0.0 }, { "Stereo Detection", 0.0, "On" } },
                           { { Case::threshold, { { "Threshold", -30.0, -10.0 } } }, { Case::ratio, { { "Ratio", 2.0, 4.0 } } },
                             { Case::knee, { { "Knee", 0.0, 8.0 } } }, { Case::gains, { { "Makeup", 0.0, 12.0 } } } } });
     runGroup (format, dynamics,
-              { Case::steady, Case::threshold, Case::ratio, Case::knee, Case::gains, Case::silence, Case::denormals },
+              { Case::steady, Case::rms, Case::threshold, Case::ratio, Case::knee, Case::gains, Case::silence, Case::denormals },
               blocks, seconds, folders);
 
     std::vector<Contender> stereo;
@@ -485,7 +611,10 @@ int main (int argc, char** argv)
     stereo.push_back ({ "Calf Stereo Tools", "http://calf.sourceforge.net/plugins/StereoTools", "calf.lv2",
                         { { "Mode", 0.0, "LR > MS (Stereo to Mid-Side)" } },
                         { { Case::gains, { { "Input Gain", 0.5, 2.0 }, { "Output Gain", 0.5, 2.0 } } } } });
+    stereo.push_back ({ "multiply in place", "", "", {}, {} });
     runGroup (format, stereo, { Case::steady, Case::gains }, blocks, seconds, folders);
+
+    printGoals (dynamics, stereo, blocks);
 
     home.deleteRecursively();
     return 0;

@@ -1,6 +1,7 @@
-// ++quelvox's processBlock cost per frame: mono and stereo, peak and RMS, linked and unlinked, at
-// block sizes 64, 512 and 4096; steady, and with ratio and threshold automated every block (two
-// gain-table rebuilds per block).
+// ++quelvox's processBlock cost per frame, in process: mono and stereo, peak and RMS, linked and
+// unlinked, at block sizes 32, 256 and 1024; steady, with ratio and threshold automated every
+// block (the curve changes, entries are computed as the envelope reads them), and with the input
+// and makeup gains automated every block (both ramps glide).
 //
 //   build/release/bench/quelvox_bench
 #include "BenchSupport.h"
@@ -10,14 +11,16 @@ namespace
 {
 using bench_support::reportPerFrame;
 
-// Arguments: channels, RMS (0/1), linked (0/1), block size, automated (0/1).
+enum Automation { steady, curve, gains };
+
+// Arguments: channels, RMS (0/1), linked (0/1), block size, automation.
 void BM_Quelvox (benchmark::State& state)
 {
     const int channels = (int) state.range (0);
     const bool rms = state.range (1) != 0;
     const bool linked = state.range (2) != 0;
     const int n = (int) state.range (3);
-    const bool automated = state.range (4) != 0;
+    const auto automation = (Automation) state.range (4);
 
     const auto input = bench_support::noise (channels, n, 0.7f);
     juce::AudioBuffer<float> work (channels, n);
@@ -33,11 +36,16 @@ void BM_Quelvox (benchmark::State& state)
     bool up = false;
     for (auto _ : state)
     {
-        if (automated)
+        up = ! up;
+        if (automation == curve)
         {
-            up = ! up;
             p.setParameter (quelvox::ratio, up ? 0.3f : 0.35f);
             p.setParameter (quelvox::threshold, up ? 0.6f : 0.65f);
+        }
+        else if (automation == gains)
+        {
+            p.setParameter (quelvox::inGain, up ? 0.45f : 0.55f);
+            p.setParameter (quelvox::makeupGain, up ? 0.05f : 0.1f);
         }
         work.makeCopyOf (input, true);
         p.processBlock (work, midi);
@@ -49,14 +57,14 @@ void BM_Quelvox (benchmark::State& state)
 
 void arguments (benchmark::internal::Benchmark* b)
 {
-    b->ArgNames ({ "ch", "rms", "linked", "block", "automated" });
-    for (int automated : { 0, 1 })
+    b->ArgNames ({ "ch", "rms", "linked", "block", "automation" });
+    for (int automation : { steady, curve, gains })
         for (int channels : { 1, 2 })
             for (int rms : { 0, 1 })
                 for (int linked : { 0, 1 })
-                    for (int block : { 64, 512, 4096 })
+                    for (int block : { 32, 256, 1024 })
                         if (channels == 2 || linked == 0)   // linking means nothing in mono
-                            b->Args ({ channels, rms, linked, block, automated });
+                            b->Args ({ channels, rms, linked, block, automation });
 }
 } // namespace
 

@@ -1,5 +1,6 @@
 // ++varimo's processBlock cost per stereo frame, steady and with both gains ramping, next to a
-// plain multiply-copy over the same buffers (what the memory traffic alone costs).
+// plain in-place multiply of both channels run the same way (each iteration copies the input into
+// the work buffer first, for all three): the least a stereo plug-in can cost.
 //
 //   build/release/bench/varimo_bench
 #include "BenchSupport.h"
@@ -46,8 +47,8 @@ void processBlock (benchmark::State& state, bool ramping)
 void BM_ProcessBlockSteady (benchmark::State& state)  { processBlock (state, false); }
 void BM_ProcessBlockRamping (benchmark::State& state) { processBlock (state, true); }
 
-// The physical reference: read both channels, multiply, write both channels.
-void BM_MultiplyCopy (benchmark::State& state)
+// The reference: the same copy, then both channels multiplied in place.
+void BM_MultiplyInPlace (benchmark::State& state)
 {
     const int n = (int) state.range (0);
     const auto input = noise (2, n);
@@ -56,12 +57,12 @@ void BM_MultiplyCopy (benchmark::State& state)
 
     for (auto _ : state)
     {
+        work.makeCopyOf (input, true);
         for (int ch = 0; ch < 2; ++ch)
         {
-            const float* in = input.getReadPointer (ch);
-            float* out = work.getWritePointer (ch);
+            float* x = work.getWritePointer (ch);
             for (int k = 0; k < n; ++k)
-                out[k] = in[k] * gain;
+                x[k] *= gain;
         }
         benchmark::DoNotOptimize (work.getReadPointer (0));
         benchmark::ClobberMemory();
@@ -71,8 +72,8 @@ void BM_MultiplyCopy (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (BM_ProcessBlockSteady)->Arg (64)->Arg (512)->Arg (4096);
-BENCHMARK (BM_ProcessBlockRamping)->Arg (64)->Arg (512)->Arg (4096);
-BENCHMARK (BM_MultiplyCopy)->Arg (64)->Arg (512)->Arg (4096);
+BENCHMARK (BM_ProcessBlockSteady)->Arg (32)->Arg (256)->Arg (1024)->Arg (4096);
+BENCHMARK (BM_ProcessBlockRamping)->Arg (32)->Arg (256)->Arg (1024)->Arg (4096);
+BENCHMARK (BM_MultiplyInPlace)->Arg (32)->Arg (256)->Arg (1024)->Arg (4096);
 
 BENCHMARK_MAIN();

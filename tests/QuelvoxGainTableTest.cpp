@@ -1,10 +1,12 @@
 // ++quelvox's static curve: the gain table's hand-worked entries, and the curve as a user measures
 // it, level in against level out.
 #include "QuelvoxAudioProcessor.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 namespace
 {
@@ -169,4 +171,94 @@ TEST (QuelvoxCurve, SettledLevelsFollowTheStaticCurve)
     for (const auto& pt : points)
         EXPECT_NEAR (settledOutputDb (pt.ratio, pt.thresholdDb, pt.knee, pt.inDb), pt.outDb, 0.05)
             << "ratio " << pt.ratio << ", threshold " << pt.thresholdDb << ", knee " << pt.knee << ", in " << pt.inDb << " dB";
+}
+
+namespace
+{
+// The straightforward full rebuild of the table, with the library's powers and logarithms: the
+// oracle for the entries the engine computes as the envelope reads them.
+std::vector<float> fullRebuild (float r, float t, float k)
+{
+    using namespace quelvox;
+    const float thresholdLin = (float) std::pow (10.0, (double) (3.0f * t - 3.0f));
+    float kneeTop = thresholdLin, kneeBottom = thresholdLin;
+    if (k != 0.0f)
+    {
+        kneeTop = (float) std::pow (10.0, (double) ((thresholdToDb (t) + 6.0f * k) * 0.05f));
+        kneeBottom = (float) std::pow (10.0, (20.0 * std::log10 ((double) kneeTop) - 12.0 * (double) k) * 0.05);
+    }
+    const float kneeBottomDb = (float) (20.0 * std::log10 ((double) kneeBottom));
+    const float R = ratioToDisplay (r), T = thresholdToDb (t), w = 12.0f * k;
+
+    std::vector<float> table (QuelvoxEngine::gainTableSize);
+    for (int i = 0; i < QuelvoxEngine::gainTableSize; ++i)
+    {
+        const float x = (float) (i + 1) / 8192.0f;
+        const float LdB = (float) (20.0 * std::log10 ((double) x));
+        float g;
+        if (R > 1.0f)
+        {
+            if (x > kneeTop)
+            {
+                table[(size_t) i] = 1.0f;
+                continue;
+            }
+            g = (LdB - T) * (R - 1.0f);
+            if (x > kneeBottom)
+                g *= (T + 6.0f * k - LdB) / w;
+        }
+        else
+        {
+            if (x <= kneeBottom)
+            {
+                table[(size_t) i] = 1.0f;
+                continue;
+            }
+            g = x > kneeTop ? (T - LdB) * (1.0f - R) : (T - LdB) * (1.0f - R) * (LdB - kneeBottomDb) / w;
+        }
+        table[(size_t) i] = (float) std::pow (10.0, (double) std::fmin (g, 24.0f) * 0.05);
+    }
+    return table;
+}
+} // namespace
+
+// Ratio, threshold and knee moved before most blocks (several in one block, sometimes none, now
+// and then far outside the knobs' ranges or a knee of exactly 0), blocks of any length, noise
+// through it so the envelope reads entries all over the table: after every block each entry is
+// bit-identical to a full rebuild for the curve the engine took. Over 256 changes, so the stamps'
+// generation wraps too.
+TEST (QuelvoxGainTable, EntriesEqualAFullRebuildUnderRandomAutomation)
+{
+    QuelvoxAudioProcessor p;
+    p.setPlayConfigDetails (2, 2, 48000.0, 600);
+    juce::Random random (23);
+    juce::MidiBuffer midi;
+    const auto value = [&random] (int block)
+    {
+        if (block % 17 == 0)
+            return random.nextFloat() * 3.0f - 1.0f;   // outside the range: the engine limits it
+        return random.nextFloat();
+    };
+
+    for (int block = 0; block < 400; ++block)
+    {
+        if (block % 9 != 0)
+            p.setParameter (quelvox::threshold, value (block));
+        if (block % 3 == 0)
+            p.setParameter (quelvox::ratio, value (block));
+        if (block % 4 == 1)
+            p.setParameter (quelvox::softKnee, block % 8 == 1 ? 0.0f : value (block));
+
+        juce::AudioBuffer<float> buffer (2, random.nextInt (600));
+        for (int ch = 0; ch < 2; ++ch)
+            for (int k = 0; k < buffer.getNumSamples(); ++k)
+                buffer.setSample (ch, k, (random.nextFloat() * 2.0f - 1.0f) * random.nextFloat());
+        p.processBlock (buffer, midi);
+
+        const auto& e = p.getEngine();
+        const auto expected = fullRebuild (e.lastParameter (quelvox::ratio), e.lastParameter (quelvox::threshold),
+                                           e.lastParameter (quelvox::softKnee));
+        for (int i = 0; i < QuelvoxEngine::gainTableSize; ++i)
+            ASSERT_EQ (test_support::bitsOf (e.gainTableEntry (i)), test_support::bitsOf (expected[(size_t) i])) << "block " << block << ", entry " << i;
+    }
 }

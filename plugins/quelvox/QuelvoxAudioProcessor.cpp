@@ -19,6 +19,11 @@ QuelvoxAudioProcessor::QuelvoxAudioProcessor()
 
 QuelvoxAudioProcessor::~QuelvoxAudioProcessor() = default;
 
+void QuelvoxAudioProcessor::prepareToPlay (double, int)
+{
+    engine.prefault();
+}
+
 juce::AudioProcessorEditor* QuelvoxAudioProcessor::createEditor()
 {
     return new QuelvoxAudioProcessorEditor (*this);

@@ -18,6 +18,9 @@ public:
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
     using PluginProcessor::processBlock;
 
+    // Before playback (never with processBlock running): brings the engine's tables into memory.
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+
     juce::AudioProcessorEditor* createEditor() override;
 
     const QuelvoxEngine& getEngine() const noexcept { return engine; }

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdlib>
+#include <new>
 #include <vector>
 
 using namespace quelvox;
@@ -103,9 +105,17 @@ void QuelvoxEngine::CompInit()
     rmsScale = 65535.0f / (float) rmsCapacity;
     rmsSum = 0.0f;
 
-    rmsBuffer = new float[rmsCapacity]();
-    gainTable = new float[gainTableSize];
-    gainTableGeneration = new std::uint8_t[gainTableSize]();   // 0: never computed
+    // The ring, the gain table and its stamps in one zeroed block (a stamp of 0 means "never
+    // computed"). calloc takes memory the system hands out zeroed without touching it, so a new
+    // instance costs no page faults for tables it may never use; prefault() brings them in before
+    // the audio thread needs them.
+    constexpr size_t bytes = sizeof (float) * (rmsCapacity + gainTableSize) + gainTableSize;
+    tableMemory = std::calloc (1, bytes);
+    if (tableMemory == nullptr)
+        throw std::bad_alloc();
+    rmsBuffer = static_cast<float*> (tableMemory);
+    gainTable = rmsBuffer + rmsCapacity;
+    gainTableGeneration = reinterpret_cast<std::uint8_t*> (gainTable + gainTableSize);
     sqrtTable = sharedSqrtTable();
     levelDbTable = sharedLevelDbTable();
 
@@ -116,12 +126,21 @@ void QuelvoxEngine::CompInit()
 
 void QuelvoxEngine::CompTerm()
 {
-    delete[] rmsBuffer;
+    std::free (tableMemory);
+    tableMemory = nullptr;
     rmsBuffer = nullptr;
-    delete[] gainTable;
     gainTable = nullptr;
-    delete[] gainTableGeneration;
     gainTableGeneration = nullptr;
+}
+
+// Writes every page of the instance's tables (each byte keeps its value), so that the first
+// blocks take no page faults on the audio thread.
+void QuelvoxEngine::prefault() noexcept
+{
+    constexpr size_t bytes = sizeof (float) * (rmsCapacity + gainTableSize) + gainTableSize;
+    auto* memory = static_cast<volatile unsigned char*> (tableMemory);
+    for (size_t i = 0; i < bytes; i += 1024)
+        memory[i] = memory[i];
 }
 
 void QuelvoxEngine::initialiseDerivedValues (const std::atomic<float>* parameters)

@@ -49,6 +49,9 @@ public:
     //==============================================================================
     void CompInit();
     void CompTerm();
+
+    // Not on the audio thread: brings the instance's tables into memory (prepareToPlay calls it).
+    void prefault() noexcept;
     void CompSetThreshold();
     void CompInitGainTable();
     float CompRMSDetect (float x);
@@ -126,10 +129,11 @@ private:
     static float gainRule (const CurveReader&, float e, float previousGain) noexcept;
     static void linkGains (const CurveReader&, const float* v, float* attackEnv, float* releaseEnv, float* gain) noexcept;
 
-    // The instance's own tables, allocated once by CompInit and freed by CompTerm: the RMS ring,
+    // The instance's own tables, in one block allocated by CompInit and freed by CompTerm: the RMS ring,
     // and the gain table with the generation each entry was computed for. The entries are a cache
     // of curveGain: a change of the curve moves `generation` on, which makes every
     // entry stale at once, and an entry is computed again when it is next read.
+    void* tableMemory = nullptr;
     float* rmsBuffer = nullptr;
     float* gainTable = nullptr;
     std::uint8_t* gainTableGeneration = nullptr;
