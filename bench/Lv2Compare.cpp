@@ -56,8 +56,8 @@ const char* caseName (Case c)
 }
 
 // A parameter setting or automation range, by the host-visible name. Peers are given display
-// values (matched through the host's text for the parameter) or a choice's text; ours the
-// normalised value, through our own mappings.
+// values (matched through the host's text for the parameter) or a choice's text; ours over the
+// display range our TTL gives.
 struct Setting
 {
     const char* name;
@@ -180,8 +180,11 @@ float normalised (Contender& c, const char* name, double display, const char* ch
     {
         for (int i = 0; i < c.description->numParameters; ++i)
             if (juce::String (c.description->parameters[i].key) == name)
-                return c.description->parameters[i].toNormalised != nullptr ? c.description->parameters[i].toNormalised ((float) display)
-                                                                             : (float) display;
+            {
+                // An LV2 host normalises linearly over the display range the TTL gives.
+                const auto& d = c.description->parameters[i];
+                return juce::NormalisableRange<float> (d.displayMin, d.displayMax).convertTo0to1 ((float) display);
+            }
     }
     return normalisedFor (*p, display, choice);
 }

@@ -71,15 +71,15 @@ TEST_P (SharedProcessor, FixedHostAnswers)
         EXPECT_TRUE (p->isOutputChannelStereoPair (ch));
     }
 
-    // Programs only answer the host: no names, and choosing one changes nothing.
+    // Programs only answer the host: all "Untitled", and choosing or renaming one changes nothing.
     const auto before = store();
     EXPECT_EQ (p->getNumPrograms(), GetParam().numPrograms);
     for (int i = 0; i < p->getNumPrograms(); ++i)
-        EXPECT_EQ (p->getProgramName (i), "");
+        EXPECT_EQ (p->getProgramName (i), "Untitled");
     p->setCurrentProgram (7);
     EXPECT_EQ (p->getCurrentProgram(), 7);
     p->changeProgramName (0, "renamed");
-    EXPECT_EQ (p->getProgramName (0), "");
+    EXPECT_EQ (p->getProgramName (0), "Untitled");
     EXPECT_EQ (store(), before);
 }
 

@@ -162,17 +162,25 @@ TEST (State, MissingOrNonNumericAttributesRestoreZero)
     EXPECT_EQ (p.getParameter (5), 1.0f);
 }
 
-TEST (State, RestoringNotifiesNobodyAndValuesOutsideZeroToOneStayUnclamped)
+// Hosts' own controls learn the restored values from the listeners: every parameter once, in
+// order, as stored (unclamped), and never as a gesture (a host would record it as automation).
+// An ignored state announces nothing.
+TEST (State, RestoringAnnouncesEveryValueWithoutAGestureAndKeepsItUnclamped)
 {
     test_support::CountingListener listener;
 
     VarimoAudioProcessor p;
     p.addListener (&listener);
-    restore (p, blobFor ("<varimo presetName=\"\" midgain=\"-0.5\" sidegain=\"2\" direction=\"0\" color=\"0\" "
-                         "ingain=\"0.5\" outgain=\"0.5\" somethingelse=\"3\"/>"));
+    restore (p, blobFor ("<varimo presetName=\"\" midgain=\"-0.5\" sidegain=\"2\" direction=\"0\" color=\"0.25\" "
+                         "ingain=\"0.5\" outgain=\"0.75\" somethingelse=\"3\"/>"));
     EXPECT_EQ (p.getParameter (0), -0.5f);
     EXPECT_EQ (p.getParameter (1), 2.0f);
-    EXPECT_EQ (listener.changes, 0);
+    EXPECT_EQ (listener.events, (std::vector<std::string> { "0 = -0.5", "1 = 2", "2 = 0", "3 = 0.25", "4 = 0.5", "5 = 0.75" }));
+    EXPECT_EQ (listener.gestures, 0);
+
+    listener.events.clear();
+    restore (p, blobFor ("<varimo midgain=\"0.5\"><child/></varimo>"));
+    EXPECT_TRUE (listener.events.empty());
     p.removeListener (&listener);
 }
 

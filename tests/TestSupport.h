@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace test_support
@@ -16,17 +17,30 @@ inline std::uint32_t bitsOf (float f)
 }
 
 // Counts the parameter changes a processor reports to its listeners (what a host hears).
+// Also keeps every event in order as text: "begin 3", "3 = 0.25", "end 3".
 struct CountingListener final : juce::AudioProcessorListener
 {
     int changes = 0;
+    int gestures = 0;
     int lastIndex = -1;
     float lastValue = 0.0f;
+    std::vector<std::string> events;
 
     void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override
     {
         ++changes;
         lastIndex = index;
         lastValue = value;
+        events.push_back (std::to_string (index) + " = " + juce::String (value).toStdString());
+    }
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override
+    {
+        ++gestures;
+        events.push_back ("begin " + std::to_string (index));
+    }
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override
+    {
+        events.push_back ("end " + std::to_string (index));
     }
     void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
 };

@@ -87,8 +87,8 @@ TEST (Vst2Binding, EffectRecordAndIdentity)
         EXPECT_EQ (plugin.dispatch (vst2::effGetProgram), c.numPrograms - 1);
         char name[64] = "renamed";
         plugin.dispatch (vst2::effSetProgramName, 0, 0, name);
-        EXPECT_EQ (plugin.text (vst2::effGetProgramName), "");
-        EXPECT_EQ (plugin.text (vst2::effGetProgramNameIndexed, 0), "");
+        EXPECT_EQ (plugin.text (vst2::effGetProgramName), "Untitled");
+        EXPECT_EQ (plugin.text (vst2::effGetProgramNameIndexed, 0), "Untitled");
 
         // Pins: JUCE names them after bus and channel ("Input L") and marks the first pin of each
         // stereo pair, as VST2 hosts expect.

@@ -53,7 +53,7 @@ public:
     std::optional<float> getParameter (int scope, int index) const;
     bool setParameter (int scope, int index, float displayValue);
 
-    // One factory preset per program, named "Untitled" where the program has no name.
+    // One factory preset per program, named as the program ("Untitled" where it has no name).
     juce::StringArray getFactoryPresetNames() const;
     bool chooseFactoryPreset (int index);
 

@@ -451,7 +451,8 @@ void QuelvoxEngine::process (float* const* io, int numChannels, int n, const std
     // Detector mode and link hold for the whole block; exactly 0.5 means peak, unlinked.
     lastParameters[rmsOrPeak] = parameters[rmsOrPeak].load (std::memory_order_relaxed);
     lastParameters[stereoLinked] = parameters[stereoLinked].load (std::memory_order_relaxed);
-    const BlockSettings block { lastParameters[rmsOrPeak] > 0.5f, lastParameters[stereoLinked] > 0.5f };
+    const BlockSettings block { parameter_reading::switchedOn (lastParameters[rmsOrPeak]),
+                               parameter_reading::switchedOn (lastParameters[stereoLinked]) };
 
     // The gains glide from where the last block ended; an empty block takes no steps.
     const float r = n > 0 ? 1.0f / (float) n : 0.0f;

@@ -70,7 +70,7 @@ void VarimoEngine::process (const std::atomic<float>* parameters, float* ch1, fl
     updateMidSideGain (param (varimo::sideGain), sideGainSource, sideGainLinear);
 
     // Above 0.5 decodes mid/side to left/right; exactly 0.5 still encodes.
-    const bool decode = param (varimo::direction) > 0.5f;
+    const bool decode = parameter_reading::switchedOn (param (varimo::direction));
 
     if (ch1 != nullptr && ch2 != nullptr && n > 0)
     {

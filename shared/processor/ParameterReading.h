@@ -28,4 +28,11 @@ constexpr float limitedOr (float stored, float lastUsed) noexcept
 {
     return stored == stored ? limited (stored) : lastUsed;
 }
+
+// A switch is on strictly above one half; NaN and exactly 0.5 are off. The editors show the
+// switches by this same rule.
+constexpr bool switchedOn (float stored) noexcept
+{
+    return stored > 0.5f;
+}
 }

@@ -28,7 +28,7 @@ PluginProcessor::PluginProcessor (const ProcessorDescription& d)
     for (int i = 0; i < numParameters; ++i)
     {
         parameters[(size_t) i].store (0.0f, std::memory_order_relaxed);
-        addParameter (new IndexedParameter (*this, i, d.parameters[i].key));
+        addParameter (new IndexedParameter (*this, i, d.parameters[i]));
         stateAttributeNames.add (d.parameters[i].key);
     }
 }
@@ -149,7 +149,9 @@ bool PluginProcessor::hasEditor() const { return true; }
 int PluginProcessor::getNumPrograms()                              { return description.numPrograms; }
 int PluginProcessor::getCurrentProgram()                           { return currentProgram.load (std::memory_order_relaxed); }
 void PluginProcessor::setCurrentProgram (int index)                { currentProgram.store (index, std::memory_order_relaxed); }
-const juce::String PluginProcessor::getProgramName (int)           { return {}; }
+// Every program reads "Untitled": programs carry no settings, and hosts and validators reject a
+// program without a name.
+const juce::String PluginProcessor::getProgramName (int)           { return "Untitled"; }
 void PluginProcessor::changeProgramName (int, const juce::String&) {}
 
 //==============================================================================
@@ -199,4 +201,20 @@ void PluginProcessor::loadStateFromXML (const juce::XmlElement* element)
     // such values).
     for (int i = 0; i < numParameters; ++i)
         setParameter (i, (float) state_xml::readNumber (element->getStringAttribute (getParameterName (i))));
+
+    announceRestoredValues();
+}
+
+void PluginProcessor::announceRestoredValues()
+{
+    // JUCE's VST2 wrapper forwards every announced value as audioMasterAutomate, which a VST2 host
+    // in a writing automation mode records; VST2 hosts read the values back after a chunk instead.
+    if (wrapperType == wrapperType_VST)
+        return;
+
+    // The listeners hear each value as a change (no gesture): the LV2 wrapper sends it to the
+    // host, the VST3 wrapper ignores it while the host sets a state (and the host reads the
+    // values back itself).
+    for (auto* parameter : getParameters())
+        parameter->sendValueChangedMessageToListeners (parameter->getValue());
 }

@@ -74,7 +74,8 @@ public:
     bool hasEditor() const override;
 
     //==============================================================================
-    // Programs exist only to answer the host: names are empty and selecting one changes nothing.
+    // Programs exist only to answer the host: each is named "Untitled" and selecting one changes
+    // nothing.
     int getNumPrograms() override;
     int getCurrentProgram() override;
     void setCurrentProgram (int index) override;
@@ -89,6 +90,8 @@ public:
     void saveStateToXML (juce::XmlElement& element);
     // Restores from an element with this plug-in's root tag (any letter case); anything else is
     // ignored. A missing parameter attribute restores 0.0, a missing preset name an empty one.
+    // Every restored value is then announced to the parameters' listeners, so that hosts' own
+    // controls show it.
     void loadStateFromXML (const juce::XmlElement* element);
 
     juce::String getPresetName() const;
@@ -113,6 +116,8 @@ protected:
     std::atomic<int> currentProgram { 0 };
 
 private:
+    void announceRestoredValues();
+
     static BusesProperties busesFor (const ProcessorDescription&);
 
     // "presetName" and the parameter keys: the attributes a state is read for.
