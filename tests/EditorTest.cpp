@@ -163,7 +163,12 @@ TEST (VarimoEditor, TickLoadsEverythingAndWritesNothing)
     EXPECT_FALSE (toggle (editor, "direction")->getToggleState());
     EXPECT_EQ (editor.findColour (vk01LAF::midColourId), Palette::forColourValue (0.25f).mid);
 
+    // The toggle shows what the engine does: decoding strictly above 0.5.
     processor.setParameter (varimo::direction, 0.5f);
+    editor.timerCallback();
+    EXPECT_EQ (toggle (editor, "direction")->getName(), "LR > MS");
+    EXPECT_FALSE (toggle (editor, "direction")->getToggleState());
+    processor.setParameter (varimo::direction, 0.50000006f);
     editor.timerCallback();
     EXPECT_EQ (toggle (editor, "direction")->getName(), "MS > LR");
     EXPECT_TRUE (toggle (editor, "direction")->getToggleState());
@@ -279,9 +284,10 @@ TEST (QuelvoxEditor, TickLoadsChangedKnobsOnlyAndWritesNothing)
     EXPECT_EQ (slider (editor, "responseslider")->getValue(), 512.0);
     EXPECT_EQ (slider (editor, "knee slider")->getValue(), 0.0);
 
-    // Toggles at exactly 0.5 read on.
+    // Toggles show what the engine does: on strictly above 0.5 (NaN is off).
     struct Case { float value; const char* rms; const char* link; bool on; };
-    for (auto c : { Case { 0.5f, "rms detect", "linked", true }, Case { 0.49f, "peak detect", "not linked", false } })
+    for (auto c : { Case { 0.50000006f, "rms detect", "linked", true }, Case { 0.5f, "peak detect", "not linked", false },
+                    Case { 1.0f, "rms detect", "linked", true }, Case { std::numeric_limits<float>::quiet_NaN(), "peak detect", "not linked", false } })
     {
         processor.setParameter (quelvox::rmsOrPeak, c.value);
         processor.setParameter (quelvox::stereoLinked, c.value);

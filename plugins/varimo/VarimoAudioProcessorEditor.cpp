@@ -33,6 +33,11 @@ void VarimoAudioProcessorEditor::timerCallback()
     refreshToggle (directionButton, "MS > LR", "LR > MS");
 }
 
+bool VarimoAudioProcessorEditor::reportsToHost (int parameter) const
+{
+    return parameter != varimo::color;
+}
+
 void VarimoAudioProcessorEditor::writeFromControl (int parameter, float displayValue)
 {
     // The colour is the editor's own business: stored for the session, recoloured at once, and

@@ -19,6 +19,7 @@ public:
 
 private:
     void writeFromControl (int parameter, float displayValue) override;
+    bool reportsToHost (int parameter) const override;
 
     // Made in this order, and deleted in it by the panel.
     juce::Slider& midGainSlider;

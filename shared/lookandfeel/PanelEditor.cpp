@@ -3,6 +3,8 @@
 #include "Fonts.h"
 #include "processor/ParameterReading.h"
 
+#include <utility>
+
 namespace
 {
 // Wraps a hue built from thirds back into 0..1, by strict tests in this order.
@@ -30,6 +32,7 @@ PanelEditor::PanelEditor (PluginProcessor& p, const Look& l) : AudioProcessorEdi
 
 PanelEditor::~PanelEditor()
 {
+    endGesture();
     stopTimer();
     for (auto& control : controls)
         control.component.reset();
@@ -64,10 +67,37 @@ void PanelEditor::sliderValueChanged (juce::Slider* slider)
         writeFromControl (index, (float) slider->getValue());
 }
 
+void PanelEditor::sliderDragStarted (juce::Slider* slider) { beginGesture (slider); }
+void PanelEditor::sliderDragEnded (juce::Slider*)           { endGesture(); }
+
 void PanelEditor::buttonClicked (juce::Button* button)
 {
     if (const int index = parameterOf (button); index >= 0)
+    {
+        beginGesture (button);
         plugin.setParameterScaled (index, button->getToggleState() ? 1.0f : 0.0f);
+        endGesture();
+    }
+}
+
+juce::AudioProcessorParameter* PanelEditor::hostParameterOf (const juce::Component* component) const
+{
+    const int index = parameterOf (component);
+    return index >= 0 && reportsToHost (index) ? plugin.getParameters()[index] : nullptr;
+}
+
+void PanelEditor::beginGesture (const juce::Component* component)
+{
+    endGesture();
+    openGesture = hostParameterOf (component);
+    if (openGesture != nullptr)
+        openGesture->beginChangeGesture();
+}
+
+void PanelEditor::endGesture()
+{
+    if (openGesture != nullptr)
+        std::exchange (openGesture, nullptr)->endChangeGesture();
 }
 
 void PanelEditor::writeFromControl (int parameter, float displayValue)
@@ -161,7 +191,7 @@ void PanelEditor::refreshLevelKnob (juce::Slider& knob)
 
 void PanelEditor::refreshToggle (juce::ToggleButton& button, const char* onName, const char* offName)
 {
-    const bool on = plugin.getParameterScaled (parameterOf (&button)) >= 0.5f;
+    const bool on = parameter_reading::switchedOn (plugin.getParameter (parameterOf (&button)));
     button.setName (on ? onName : offName);
     button.setToggleState (on, juce::dontSendNotification);
     button.repaint();

@@ -41,7 +41,11 @@ public:
 
     // A user's edit: the control's parameter gets the slider's display value (writeFromControl), or
     // exactly 1 or 0 for a toggle (which has already flipped; its label follows at the next tick).
+    // Hosts see each edit as a gesture: a slider's from the start of its drag (or wheel turn, or
+    // double-click reset) to its end, a toggle's around its one write.
     void sliderValueChanged (juce::Slider*) override;
+    void sliderDragStarted (juce::Slider*) override;
+    void sliderDragEnded (juce::Slider*) override;
     void buttonClicked (juce::Button*) override;
 
 protected:
@@ -59,6 +63,10 @@ protected:
 
     // Writes a slider's display value: through the notifying setter, unless a panel says otherwise.
     virtual void writeFromControl (int parameter, float displayValue);
+
+    // Whether the host hears about edits of a parameter (values and gestures); a panel may keep
+    // one to itself.
+    virtual bool reportsToHost (int) const { return true; }
 
     // The end of construction: the size, the look-and-feel, the palette (the accent, the colours
     // for the colour value, black text) and the refresh.
@@ -95,6 +103,9 @@ protected:
 
 private:
     void setPaletteColour (int colourId, juce::Colour);
+    juce::AudioProcessorParameter* hostParameterOf (const juce::Component*) const;
+    void beginGesture (const juce::Component*);
+    void endGesture();
     void drawTitleBar (juce::Graphics&) const;
     void drawCreditPill (juce::Graphics&) const;
 
@@ -107,6 +118,9 @@ private:
 
     const Look look;
     std::vector<Control> controls;   // in the order they were made
+    // The parameter whose gesture is open: a host must see every gesture end, even when the
+    // editor closes in the middle of a drag.
+    juce::AudioProcessorParameter* openGesture = nullptr;
 };
 
 // The three colours for a colour value x (0..1): a grey, white and black at 0, shifting in hue by
