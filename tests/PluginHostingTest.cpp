@@ -27,6 +27,8 @@ struct PluginUnderTest
     std::function<std::unique_ptr<PluginProcessor>()> create;
     const PluginIdentity& identity;
     const char* lv2Bundle;
+    const char* vst3Bundle;
+    std::vector<int> vst3Layouts;   // channel counts, in = out
     std::vector<std::vector<float>> settings;
 
     friend std::ostream& operator<< (std::ostream& out, const PluginUnderTest& p) { return out << p.name; }
@@ -37,6 +39,8 @@ const PluginUnderTest varimoPlugin {
     [] { return std::make_unique<VarimoAudioProcessor>(); },
     varimo::identity,
     VK_VARIMO_LV2,
+    VK_VARIMO_VST3,
+    { 2 },
     {
         { 0.5f, 0.5f, 0.0f, 0.0f, 0.5f, 0.5f },     // defaults, encoding
         { 0.3f, 0.8f, 0.0f, 0.4f, 0.7f, 0.35f },    // gains everywhere, encoding
@@ -49,6 +53,8 @@ const PluginUnderTest quelvoxPlugin {
     [] { return std::make_unique<QuelvoxAudioProcessor>(); },
     quelvox::identity,
     VK_QUELVOX_LV2,
+    VK_QUELVOX_VST3,
+    { 1, 2 },
     {
         //  ratio threshold attack release detect makeup knee  rms   link  color ingain
         { 0.3f,  0.5f,     0.2f,  0.1f,   0.5f,  0.2f,  0.5f, 0.0f, 1.0f, 0.0f, 0.6f },  // peak, linked
@@ -98,10 +104,23 @@ void expectIdentity (const PluginUnderTest& plugin, const juce::PluginDescriptio
 // ours; `extras` names them.
 //
 // A VST3 host asks the plug-in for values and defaults. An LV2 host starts from the bundle's TTL,
-// which carries each normalised default as text with six significant digits, so there the values
-// are the defaults (++quelvox's constructor value of "release" is not its reported default) and
-// agree to that precision.
+// which carries each parameter's display range and default as text with six significant digits,
+// and normalises linearly over that range; so there the values are the defaults (++quelvox's
+// constructor value of "release" is not its reported default) and agree to that precision.
 enum class ValuesFrom { plugin, ttl };
+
+// The plug-in's own range for one of its parameters (display units and mapping).
+const juce::NormalisableRange<float>& rangeOf (PluginProcessor& processor, int index)
+{
+    return dynamic_cast<juce::RangedAudioParameter&> (*processor.getParameters()[index]).getNormalisableRange();
+}
+
+// How an LV2 host's linear normalisation over the display range sees a display value.
+float lv2HostValue (PluginProcessor& processor, int index, float display)
+{
+    const auto& range = rangeOf (processor, index);
+    return juce::NormalisableRange<float> (range.start, range.end).convertTo0to1 (display);
+}
 
 std::vector<juce::AudioProcessorParameter*> matchParameters (const PluginUnderTest& plugin,
                                                              juce::AudioPluginInstance& hosted,
@@ -144,20 +163,23 @@ std::vector<juce::AudioProcessorParameter*> matchParameters (const PluginUnderTe
         }
         else
         {
-            EXPECT_NEAR (matched[(size_t) i]->getValue(), defaultValue, 1.0e-6f) << i;
-            EXPECT_NEAR (matched[(size_t) i]->getDefaultValue(), defaultValue, 1.0e-6f) << i;
+            const float hostDefault = lv2HostValue (*reference, i, reference->toDisplay (i, defaultValue));
+            EXPECT_NEAR (matched[(size_t) i]->getValue(), hostDefault, 1.0e-5f) << i;
+            EXPECT_NEAR (matched[(size_t) i]->getDefaultValue(), hostDefault, 1.0e-5f) << i;
         }
     }
     return matched;
 }
 
 // Runs the same noise through the hosted plug-in and the in-process processor, stretch by
-// stretch with the plug-in's settings, and expects identical samples.
+// stretch with the plug-in's settings, and expects identical samples. Settings are normalised
+// values; an LV2 host sends them as display values, which the plug-in maps back through its own
+// range, so the reference gets the value that way round trip gives.
 void expectSameOutput (const PluginUnderTest& plugin, juce::AudioPluginInstance& hosted,
-                       const std::vector<juce::AudioProcessorParameter*>& params)
+                       const std::vector<juce::AudioProcessorParameter*>& params, ValuesFrom valuesFrom, int channels = 2)
 {
     auto reference = plugin.create();
-    reference->setPlayConfigDetails (2, 2, sampleRate, blockSize);
+    reference->setPlayConfigDetails (channels, channels, sampleRate, blockSize);
     hosted.prepareToPlay (sampleRate, blockSize);
 
     const auto input = Stereo::noise (blockSize * 4, 3);
@@ -167,23 +189,32 @@ void expectSameOutput (const PluginUnderTest& plugin, juce::AudioPluginInstance&
     {
         for (int i = 0; i < (int) plugin.settings[s].size(); ++i)
         {
+            float hostValue = plugin.settings[s][(size_t) i], value = hostValue;
+            if (valuesFrom == ValuesFrom::ttl)
+            {
+                const auto& range = rangeOf (*reference, i);
+                hostValue = lv2HostValue (*reference, i, reference->toDisplay (i, value));
+                value = range.convertTo0to1 (juce::NormalisableRange<float> (range.start, range.end).convertFrom0to1 (hostValue));
+                EXPECT_NEAR (value, plugin.settings[s][(size_t) i], 1.0e-5f) << "setting " << s << " parameter " << i;
+            }
             if (params[(size_t) i] != nullptr)
-                params[(size_t) i]->setValue (plugin.settings[s][(size_t) i]);
-            reference->setParameter (i, plugin.settings[s][(size_t) i]);
+                params[(size_t) i]->setValue (hostValue);
+            reference->setParameter (i, value);
         }
 
         for (int start = 0; start < input.size(); start += blockSize)
         {
-            juce::AudioBuffer<float> a (2, blockSize), b (2, blockSize);
+            juce::AudioBuffer<float> a (channels, blockSize), b (channels, blockSize);
             for (auto* buffer : { &a, &b })
             {
                 buffer->copyFrom (0, 0, input.left.data() + start, blockSize);
-                buffer->copyFrom (1, 0, input.right.data() + start, blockSize);
+                if (channels > 1)
+                    buffer->copyFrom (1, 0, input.right.data() + start, blockSize);
             }
             hosted.processBlock (a, midi);
             reference->processBlock (b, midi);
 
-            for (int ch = 0; ch < 2; ++ch)
+            for (int ch = 0; ch < channels; ++ch)
                 for (int k = 0; k < blockSize; ++k)
                     ASSERT_EQ (bitsOf (a.getSample (ch, k)), bitsOf (b.getSample (ch, k)))
                         << "setting " << s << " block at " << start << " channel " << ch << " sample " << k
@@ -195,29 +226,95 @@ void expectSameOutput (const PluginUnderTest& plugin, juce::AudioPluginInstance&
 }
 } // namespace
 
-TEST (HostedVst3, VarimoMatchesTheProcessorInProcess)
+class HostedVst3 : public ::testing::TestWithParam<PluginUnderTest> {};
+
+TEST_P (HostedVst3, MatchesTheProcessorInProcessInEveryLayout)
 {
+    const auto& plugin = GetParam();
     juce::VST3PluginFormat format;
-    auto load = loadFirst (format, VK_VARIMO_VST3);
-    ASSERT_NE (load.instance, nullptr) << "could not load " << VK_VARIMO_VST3;
+    auto load = loadFirst (format, plugin.vst3Bundle);
+    ASSERT_NE (load.instance, nullptr) << "could not load " << plugin.vst3Bundle;
 
     EXPECT_EQ (load.description.pluginFormatName, "VST3");
     EXPECT_EQ (load.description.version, project_version::text);
-    expectIdentity (varimoPlugin, load.description);
+    expectIdentity (plugin, load.description);
 
-    const auto params = matchParameters (varimoPlugin, *load.instance, { "Bypass", "Program" }, ValuesFrom::plugin);
-    VarimoAudioProcessor reference;
-    for (int i = 0; i < reference.getNumParameters(); ++i)
+    // JUCE's VST3 wrapper adds its bypass, and a program list where there is more than one program.
+    const auto reference = plugin.create();
+    const juce::StringArray extras = reference->getNumPrograms() > 1 ? juce::StringArray { "Bypass", "Program" }
+                                                                     : juce::StringArray { "Bypass" };
+    const auto params = matchParameters (plugin, *load.instance, extras, ValuesFrom::plugin);
+    for (int i = 0; i < reference->getNumParameters(); ++i)
     {
-        // VST3 hosts see our order, and our texts.
+        // VST3 hosts see our order, our texts and no unit labels.
         EXPECT_EQ (load.instance->getParameters()[i], params[(size_t) i]);
-        EXPECT_EQ (load.instance->getParameters()[i]->getCurrentValueAsText(), reference.getParameterText (i));
+        EXPECT_EQ (load.instance->getParameters()[i]->getCurrentValueAsText(), reference->getParameterText (i));
+        EXPECT_EQ (load.instance->getParameters()[i]->getLabel(), "");
     }
 
-    // Only the stereo layout is on offer.
-    EXPECT_FALSE (load.instance->setBusesLayout ({ { juce::AudioChannelSet::mono() }, { juce::AudioChannelSet::mono() } }));
+    // The layouts on offer, each in a fresh instance (the engines keep their state for an
+    // instance's life), matching the processor sample for sample.
+    for (const int channels : { 1, 2 })
+    {
+        SCOPED_TRACE (testing::Message() << channels << " channels");
+        auto fresh = loadFirst (format, plugin.vst3Bundle);
+        ASSERT_NE (fresh.instance, nullptr);
+        const auto set = juce::AudioChannelSet::canonicalChannelSet (channels);
+        const bool offered = std::find (plugin.vst3Layouts.begin(), plugin.vst3Layouts.end(), channels) != plugin.vst3Layouts.end();
+        ASSERT_EQ (fresh.instance->setBusesLayout ({ { set }, { set } }), offered);
+        if (offered)
+            expectSameOutput (plugin, *fresh.instance, matchParameters (plugin, *fresh.instance, extras, ValuesFrom::plugin),
+                              ValuesFrom::plugin, channels);
+    }
+}
 
-    expectSameOutput (varimoPlugin, *load.instance, params);
+INSTANTIATE_TEST_SUITE_P (BothPlugins, HostedVst3, ::testing::Values (varimoPlugin, quelvoxPlugin),
+                          [] (const auto& test) { return test.param.name.substring (2).toStdString(); });
+
+// After a state restore the host's own view of every parameter is the restored value: the LV2
+// wrapper learns it from the plug-in's announcement (before it, hosts kept showing the old
+// values), the VST3 host reads it back from the controller.
+TEST (HostedState, HostSideValuesFollowARestoredState)
+{
+    for (const auto* plugin : { &varimoPlugin, &quelvoxPlugin })
+    {
+        SCOPED_TRACE (plugin->name);
+        juce::LV2PluginFormat lv2;
+        juce::VST3PluginFormat vst3;
+        auto lv2Source = loadLv2 (lv2, plugin->lv2Bundle, plugin->identity.lv2Uri);
+        auto lv2Target = loadLv2 (lv2, plugin->lv2Bundle, plugin->identity.lv2Uri);
+        auto vst3Source = loadFirst (vst3, plugin->vst3Bundle);
+        auto vst3Target = loadFirst (vst3, plugin->vst3Bundle);
+        ASSERT_TRUE (lv2Source.instance && lv2Target.instance && vst3Source.instance && vst3Target.instance);
+
+        for (auto* source : { lv2Source.instance.get(), vst3Source.instance.get() })
+        {
+            auto* target = source == lv2Source.instance.get() ? lv2Target.instance.get() : vst3Target.instance.get();
+            SCOPED_TRACE (source == lv2Source.instance.get() ? "LV2" : "VST3");
+            const int n = (int) plugin->settings[1].size();
+            for (int i = 0; i < n; ++i)
+                source->getParameters()[i]->setValue (0.1f + 0.07f * (float) i);
+
+            // The host's own saved state: the plug-in's blob in the format's wrapping.
+            juce::MemoryBlock saved;
+            source->prepareToPlay (sampleRate, blockSize);
+            juce::AudioBuffer<float> buffer (2, blockSize);
+            juce::MidiBuffer midi;
+            buffer.clear();
+            source->processBlock (buffer, midi);   // an LV2 plug-in takes host values in its run
+            source->getStateInformation (saved);
+
+            target->prepareToPlay (sampleRate, blockSize);
+            target->setStateInformation (saved.getData(), (int) saved.getSize());
+            buffer.clear();
+            target->processBlock (buffer, midi);   // and reports its own changes from it
+            for (int i = 0; i < n; ++i)
+                EXPECT_NEAR (target->getParameters()[i]->getValue(), source->getParameters()[i]->getValue(), 1.0e-6f)
+                    << target->getParameters()[i]->getName (100);
+            source->releaseResources();
+            target->releaseResources();
+        }
+    }
 }
 
 class HostedLv2 : public ::testing::TestWithParam<PluginUnderTest> {};
@@ -231,7 +328,41 @@ TEST_P (HostedLv2, MatchesTheProcessorInProcess)
 
     EXPECT_EQ (load.description.pluginFormatName, "LV2");
     expectIdentity (plugin, load.description);
-    expectSameOutput (plugin, *load.instance, matchParameters (plugin, *load.instance, { "Bypass" }, ValuesFrom::ttl));
+    expectSameOutput (plugin, *load.instance, matchParameters (plugin, *load.instance, { "Bypass" }, ValuesFrom::ttl), ValuesFrom::ttl);
+}
+
+// The TTL an LV2 host reads: every parameter with its display range and default, as the editor
+// shows them ("-60 .. 0" dB for the threshold, "0.1 .. 2" s for the release).
+TEST_P (HostedLv2, TtlShowsEachParameterInItsDisplayUnits)
+{
+    const auto& plugin = GetParam();
+    const auto ttl = juce::File (plugin.lv2Bundle).getChildFile ("dsp.ttl").loadFileAsString();
+    ASSERT_TRUE (ttl.isNotEmpty());
+    const auto reference = plugin.create();
+
+    for (int i = 0; i < reference->getNumParameters(); ++i)
+    {
+        const auto key = reference->getParameterName (i);
+        SCOPED_TRACE (key);
+        const auto block = ttl.fromFirstOccurrenceOf ("plug:" + key + "\n", false, false).upToFirstOccurrenceOf (" .\n", false, false);
+        ASSERT_TRUE (block.contains ("a lv2:Parameter"));
+
+        auto number = [&block] (const char* property)
+        {
+            return block.fromFirstOccurrenceOf (property, false, false).upToFirstOccurrenceOf (";", false, false).trim().getFloatValue();
+        };
+        EXPECT_EQ (number ("lv2:minimum "), reference->getParameterMin (i));
+        EXPECT_EQ (number ("lv2:maximum "), reference->getParameterMax (i));
+        EXPECT_NEAR (number ("lv2:default "), reference->toDisplay (i, reference->getParameterDefaultValue (i)),
+                     1.0e-5f * std::max (1.0f, std::abs (reference->getParameterMax (i))));
+    }
+
+    if (plugin.name == "++quelvox")
+    {
+        EXPECT_TRUE (ttl.contains ("plug:threshold\n\ta lv2:Parameter ;\n\trdfs:label \"threshold\" ;\n\trdfs:range atom:Float ;\n"
+                                   "\tlv2:default -20 ;\n\tlv2:minimum -60 ;\n\tlv2:maximum 0 ."));
+        EXPECT_TRUE (ttl.contains ("\tlv2:minimum 0.1 ;\n\tlv2:maximum 2 ."));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (BothPlugins, HostedLv2, ::testing::Values (varimoPlugin, quelvoxPlugin),

@@ -1,26 +1,50 @@
-// The built VST3 bundle as a VST3 host meets it: the factory and its two classes (IDs derived
+// The built VST3 bundles as a VST3 host meets them: the factory and its two classes (IDs derived
 // from the VST2 identity, so the VST3 version replaces the VST2 one), and the component state in
-// the VST2-compatible bank layout, which VST2 and VST3 builds exchange.
+// the VST2-compatible bank layout, which VST2 and VST3 builds exchange. Both plug-ins.
 #include "HostileStates.h"
 #include "ProjectVersion.h"
-#include "VarimoIdentity.h"
+#include "QuelvoxAudioProcessor.h"
+#include "QuelvoxIdentity.h"
 #include "TestSupport.h"
 #include "VarimoAudioProcessor.h"
+#include "VarimoIdentity.h"
 #include "Vst2Host.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <dlfcn.h>
 #include <pluginterfaces/base/ipluginbase.h>
 
 
 namespace
 {
-const juce::File vst3Binary()
+struct Vst3Plugin
 {
-    return juce::File (VK_VARIMO_VST3).getChildFile ("Contents/x86_64-linux/++varimo.so");
-}
+    const char* name;
+    const PluginIdentity& identity;
+    const char* vst3Bundle;
+    const char* vst2Binary;
+    const char* rootTag;
+    const char* subCategories;
+    std::function<std::unique_ptr<PluginProcessor>()> create;
+    std::vector<int> layouts;   // channel counts, in = out
+
+    juce::File binary() const { return juce::File (vst3Bundle).getChildFile ("Contents/x86_64-linux/" + juce::String (name) + ".so"); }
+    int numParameters() const { return create()->getNumParameters(); }
+
+    friend std::ostream& operator<< (std::ostream& out, const Vst3Plugin& p) { return out << p.name; }
+};
+
+const Vst3Plugin vst3Plugins[] = {
+    { "++varimo", varimo::identity, VK_VARIMO_VST3, VK_VARIMO_VST2, "varimo", "Fx",
+      [] { return std::unique_ptr<PluginProcessor> (new VarimoAudioProcessor()); }, { 2 } },
+    { "++quelvox", quelvox::identity, VK_QUELVOX_VST3, VK_QUELVOX_VST2, "quelvox", "Fx|Dynamics",
+      [] { return std::unique_ptr<PluginProcessor> (new QuelvoxAudioProcessor()); }, { 1, 2 } },
+};
+
+class Vst3Binding : public ::testing::TestWithParam<Vst3Plugin> {};
 
 // A class ID from its VST2 identity: "VST" (component) or "VSE" (controller) as %06X, the VST2
 // unique ID as %08X, then the first nine bytes of the lower-cased name as %02X each (zero
@@ -49,11 +73,11 @@ juce::uint32 bigEndianAt (const juce::MemoryBlock& block, size_t offset)
     return juce::ByteOrder::bigEndianInt (static_cast<const char*> (block.getData()) + offset);
 }
 
-std::unique_ptr<juce::AudioPluginInstance> loadVst3()
+std::unique_ptr<juce::AudioPluginInstance> loadVst3 (const Vst3Plugin& plugin)
 {
     juce::VST3PluginFormat format;
     juce::OwnedArray<juce::PluginDescription> types;
-    format.findAllTypesForFile (types, VK_VARIMO_VST3);
+    format.findAllTypesForFile (types, plugin.vst3Bundle);
     if (types.isEmpty())
         return nullptr;
     juce::String error;
@@ -84,12 +108,12 @@ void setComponentState (juce::AudioPluginInstance& hosted, const juce::MemoryBlo
 }
 
 // The VST2-compatible container around a state blob, built here from the byte table.
-juce::MemoryBlock containerFor (const juce::MemoryBlock& blob)
+juce::MemoryBlock containerFor (const Vst3Plugin& plugin, const juce::MemoryBlock& blob)
 {
     juce::MemoryOutputStream out;
     for (auto value : { juce::ByteOrder::bigEndianInt ("VstW"), 8u, 1u, 0u,
                         juce::ByteOrder::bigEndianInt ("CcnK"), (juce::uint32) (152 + blob.getSize()),
-                        juce::ByteOrder::bigEndianInt ("FBCh"), 2u, varimo::identity.pluginCode, project_version::code, 0u })
+                        juce::ByteOrder::bigEndianInt ("FBCh"), 2u, plugin.identity.pluginCode, project_version::code, 0u })
         out.writeIntBigEndian ((int) value);
     for (int i = 0; i < 128; ++i)
         out.writeByte (0);
@@ -99,9 +123,10 @@ juce::MemoryBlock containerFor (const juce::MemoryBlock& blob)
 }
 } // namespace
 
-TEST (Vst3Binding, FactoryAndClassesCarryTheVst2Identity)
+TEST_P (Vst3Binding, FactoryAndClassesCarryTheVst2Identity)
 {
-    void* library = dlopen (vst3Binary().getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
+    const auto& plugin = GetParam();
+    void* library = dlopen (plugin.binary().getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE (library, nullptr) << dlerror();
 
     using ModuleEntry = bool (*) (void*);
@@ -118,9 +143,9 @@ TEST (Vst3Binding, FactoryAndClassesCarryTheVst2Identity)
 
     Steinberg::PFactoryInfo info {};
     ASSERT_EQ (factory->getFactoryInfo (&info), Steinberg::kResultOk);
-    EXPECT_STREQ (info.vendor, varimo::identity.manufacturer);
-    EXPECT_STREQ (info.url, varimo::identity.website);
-    EXPECT_STREQ (info.email, varimo::identity.email);
+    EXPECT_STREQ (info.vendor, plugin.identity.manufacturer);
+    EXPECT_STREQ (info.url, plugin.identity.website);
+    EXPECT_STREQ (info.email, plugin.identity.email);
     EXPECT_EQ (info.flags, 0x10);   // Unicode strings
 
     Steinberg::IPluginFactory2* factory2 = nullptr;
@@ -136,15 +161,15 @@ TEST (Vst3Binding, FactoryAndClassesCarryTheVst2Identity)
         ASSERT_EQ (factory2->getClassInfo2 (i, &c), Steinberg::kResultOk);
         SCOPED_TRACE (c.category);
         EXPECT_STREQ (c.category, expected[i].category);
-        EXPECT_STREQ (c.name, varimo::identity.name);
-        EXPECT_STREQ (c.subCategories, "Fx");
-        EXPECT_STREQ (c.vendor, varimo::identity.manufacturer);
+        EXPECT_STREQ (c.name, plugin.identity.name);
+        EXPECT_STREQ (c.subCategories, plugin.subCategories);
+        EXPECT_STREQ (c.vendor, plugin.identity.manufacturer);
         EXPECT_STREQ (c.version, project_version::text);
         EXPECT_STREQ (c.sdkVersion, "VST 3.7.2");   // the SDK inside Debian's JUCE
         EXPECT_EQ (c.classFlags, 0u);
         EXPECT_EQ (c.cardinality, Steinberg::PClassInfo::kManyInstances);
 
-        const auto id = expectedClassId (expected[i].controller, varimo::identity.pluginCode, varimo::identity.name);
+        const auto id = expectedClassId (expected[i].controller, plugin.identity.pluginCode, plugin.identity.name);
         EXPECT_EQ (std::memcmp (c.cid, id.data(), 16), 0)
             << juce::String::toHexString (c.cid, 16) << " vs " << juce::String::toHexString (id.data(), 16);
     }
@@ -155,19 +180,20 @@ TEST (Vst3Binding, FactoryAndClassesCarryTheVst2Identity)
     dlclose (library);
 }
 
-TEST (Vst3Binding, ComponentStateIsTheVst2BankAroundTheBlob)
+TEST_P (Vst3Binding, ComponentStateIsTheVst2BankAroundTheBlob)
 {
-    auto hosted = loadVst3();
+    const auto& plugin = GetParam();
+    auto hosted = loadVst3 (plugin);
     ASSERT_NE (hosted, nullptr);
 
-    VarimoAudioProcessor reference;
-    for (int i = 0; i < 6; ++i)
+    auto reference = plugin.create();
+    for (int i = 0; i < plugin.numParameters(); ++i)
     {
-        hosted->getParameters()[i]->setValue (0.15f * (float) i);
-        reference.setParameter (i, 0.15f * (float) i);
+        hosted->getParameters()[i]->setValue (0.09f * (float) i);
+        reference->setParameter (i, 0.09f * (float) i);
     }
     juce::MemoryBlock blob;
-    reference.getStateInformation (blob);
+    reference->getStateInformation (blob);
 
     const auto state = componentState (*hosted);
     // JUCE's VST3 wrapper appends its own trailer to the chunk (its bypass flag, ending in
@@ -181,7 +207,7 @@ TEST (Vst3Binding, ComponentStateIsTheVst2BankAroundTheBlob)
     for (const auto& f : { Field { 0, juce::ByteOrder::bigEndianInt ("VstW") }, Field { 4, 8 }, Field { 8, 1 }, Field { 12, 0 },
                            Field { 16, juce::ByteOrder::bigEndianInt ("CcnK") }, Field { 20, (juce::uint32) (state.getSize() - 24) },
                            Field { 24, juce::ByteOrder::bigEndianInt ("FBCh") }, Field { 28, 2 },
-                           Field { 32, varimo::identity.pluginCode }, Field { 36, project_version::code }, Field { 40, 0 },
+                           Field { 32, plugin.identity.pluginCode }, Field { 36, project_version::code }, Field { 40, 0 },
                            Field { 172, (juce::uint32) chunkSize } })
         EXPECT_EQ (bigEndianAt (state, f.offset), f.value) << "offset " << f.offset;
 
@@ -191,38 +217,41 @@ TEST (Vst3Binding, ComponentStateIsTheVst2BankAroundTheBlob)
     EXPECT_EQ (std::memcmp (static_cast<const char*> (state.getData()) + 176, blob.getData(), blob.getSize()), 0);
 }
 
-TEST (Vst3Binding, StatesMoveBetweenTheVst2AndVst3Builds)
+TEST_P (Vst3Binding, StatesMoveBetweenTheVst2AndVst3Builds)
 {
+    const auto& plugin = GetParam();
+    const int n = plugin.numParameters();
+
     // VST2 -> VST3: the chunk a VST2 host saved, in the container a VST3 host hands over.
     {
-        vst2_host::Vst2Plugin plugin (VK_VARIMO_VST2);
-        ASSERT_NE (plugin.effect, nullptr) << dlerror();
-        for (int i = 0; i < 6; ++i)
-            plugin.effect->setParameter (plugin.effect, i, 0.9f - 0.1f * (float) i);
-        const auto chunk = plugin.chunk (false);
+        vst2_host::Vst2Plugin vst2 (plugin.vst2Binary);
+        ASSERT_NE (vst2.effect, nullptr) << dlerror();
+        for (int i = 0; i < n; ++i)
+            vst2.effect->setParameter (vst2.effect, i, 0.9f - 0.07f * (float) i);
+        const auto chunk = vst2.chunk (false);
 
-        auto hosted = loadVst3();
+        auto hosted = loadVst3 (plugin);
         ASSERT_NE (hosted, nullptr);
-        setComponentState (*hosted, containerFor (chunk));
-        for (int i = 0; i < 6; ++i)
-            EXPECT_EQ (hosted->getParameters()[i]->getValue(), 0.9f - 0.1f * (float) i) << i;
+        setComponentState (*hosted, containerFor (plugin, chunk));
+        for (int i = 0; i < n; ++i)
+            EXPECT_EQ (hosted->getParameters()[i]->getValue(), 0.9f - 0.07f * (float) i) << i;
     }
 
     // VST3 -> VST2: the chunk inside the VST3 state goes to a VST2 instance as is.
     {
-        auto hosted = loadVst3();
+        auto hosted = loadVst3 (plugin);
         ASSERT_NE (hosted, nullptr);
-        for (int i = 0; i < 6; ++i)
-            hosted->getParameters()[i]->setValue (0.05f + 0.1f * (float) i);
+        for (int i = 0; i < n; ++i)
+            hosted->getParameters()[i]->setValue (0.05f + 0.08f * (float) i);
         const auto state = componentState (*hosted);
         ASSERT_GT (state.getSize(), 176u);
         const juce::MemoryBlock chunk (static_cast<const char*> (state.getData()) + 176, state.getSize() - 176);
 
-        vst2_host::Vst2Plugin plugin (VK_VARIMO_VST2);
-        ASSERT_NE (plugin.effect, nullptr);
-        plugin.setChunk (chunk, false);
-        for (int i = 0; i < 6; ++i)
-            EXPECT_EQ (plugin.effect->getParameter (plugin.effect, i), 0.05f + 0.1f * (float) i) << i;
+        vst2_host::Vst2Plugin vst2 (plugin.vst2Binary);
+        ASSERT_NE (vst2.effect, nullptr);
+        vst2.setChunk (chunk, false);
+        for (int i = 0; i < n; ++i)
+            EXPECT_EQ (vst2.effect->getParameter (vst2.effect, i), 0.05f + 0.08f * (float) i) << i;
     }
 }
 
@@ -230,34 +259,38 @@ TEST (Vst3Binding, StatesMoveBetweenTheVst2AndVst3Builds)
 // state is read as it means or ignored whole. (The multi-megabyte ones are left to the VST2 test:
 // JUCE's host takes seconds to wrap them in base64.) VST3 hosts see normalised values within
 // 0..1, so an infinite value shows as 1.
-TEST (Vst3Binding, HostileStatesAreIgnoredWholeOrReadAsTheyMean)
+TEST_P (Vst3Binding, HostileStatesAreIgnoredWholeOrReadAsTheyMean)
 {
-    auto hosted = loadVst3();
+    const auto& plugin = GetParam();
+    auto hosted = loadVst3 (plugin);
     ASSERT_NE (hosted, nullptr);
     auto* first = hosted->getParameters()[0];
+    const auto firstKey = plugin.create()->getParameterName (0).toStdString();
+    const auto valid = "<" + std::string (plugin.rootTag) + " " + firstKey + "=\"0.7\"/>";
 
-    for (const auto& hostile : hostile_states::all ("varimo", "midgain"))
+    for (const auto& hostile : hostile_states::all (plugin.rootTag, firstKey))
     {
         if (hostile.blob.getSize() > (1 << 20))
             continue;
         SCOPED_TRACE (hostile.name);
-        setComponentState (*hosted, containerFor (hostile_states::blobFor ("<varimo midgain=\"0.7\"/>")));
+        setComponentState (*hosted, containerFor (plugin, hostile_states::blobFor (valid)));
         ASSERT_EQ (first->getValue(), 0.7f);
-        setComponentState (*hosted, containerFor (hostile.blob));
+        setComponentState (*hosted, containerFor (plugin, hostile.blob));
         EXPECT_EQ (first->getValue(), juce::jlimit (0.0f, 1.0f, hostile.firstParameter.value_or (0.7f)));
     }
 }
 
 // Non-finite values a VST3 host sends as parameter changes leave the output finite.
-TEST (Vst3Binding, HostileParameterValuesKeepTheOutputFinite)
+TEST_P (Vst3Binding, HostileParameterValuesKeepTheOutputFinite)
 {
-    auto hosted = loadVst3();
+    const auto& plugin = GetParam();
+    auto hosted = loadVst3 (plugin);
     ASSERT_NE (hosted, nullptr);
     hosted->prepareToPlay (48000.0, 256);
     juce::MidiBuffer midi;
     juce::Random random (5);
 
-    for (int index = 0; index < 6; ++index)
+    for (int index = 0; index < plugin.numParameters(); ++index)
         for (float value : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), -1.0e30f })
         {
             SCOPED_TRACE (testing::Message() << "index " << index << " = " << value);
@@ -277,3 +310,6 @@ TEST (Vst3Binding, HostileParameterValuesKeepTheOutputFinite)
         }
     hosted->releaseResources();
 }
+
+INSTANTIATE_TEST_SUITE_P (BothPlugins, Vst3Binding, ::testing::ValuesIn (vst3Plugins),
+                          [] (const auto& test) { return std::string (test.param.rootTag); });
