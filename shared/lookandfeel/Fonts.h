@@ -13,4 +13,12 @@ namespace vk_fonts
 {
 juce::Typeface::Ptr typeface();
 juce::Font font (float height);
+
+// The font for `text` at `height` that fits `width`: the face as it is when the text fits;
+// otherwise narrower, as far as it must, down to 60 % width (three quarters of the usual); only
+// beyond that smaller as well, keeping 60 % width.
+juce::Font fitting (const juce::String& text, float height, float width);
+
+// Draws `text` whole (never cut short) in `area` with the fitting font for the area's width.
+void drawFitted (juce::Graphics&, const juce::String& text, juce::Rectangle<float> area, float height, juce::Justification);
 }

@@ -84,8 +84,8 @@ void vk01LAF::drawMixKnob (juce::Graphics& g, float x, float y, float w, float h
     g.fillPath (above);
 
     g.setColour (findColour (darkColourId));
-    g.setFont (vk_fonts::font (0.5f * w));
-    g.drawText (integerText (slider), (int) xi, (int) yi, (int) d, (int) d, juce::Justification::centred, true);
+    vk_fonts::drawFitted (g, integerText (slider), { std::floor (xi), std::floor (yi), std::floor (d), std::floor (d) }, 0.5f * w,
+                          juce::Justification::centred);
 }
 
 // A gain knob with a two-channel meter inside: each half fills from 6 o'clock up its side.
@@ -119,11 +119,11 @@ void vk01LAF::drawMeterKnob (juce::Graphics& g, float x, float y, float w, float
     const float theta = (1.5f * p - 0.75f) * pi;
     const float z = 0.3334f * w;
     g.setColour (halo);
-    g.setFont (vk_fonts::font (0.25f * w));
-    g.drawText (integerText (slider),
-                (int) (x + w / 2.0f + (w / 4.0f) * std::sin (theta) - z / 2.0f),
-                (int) (y + w / 2.0f - (w / 4.0f) * std::cos (theta) - z / 2.0f),
-                (int) z, (int) z, juce::Justification::centred, true);
+    vk_fonts::drawFitted (g, integerText (slider),
+                          { std::floor (x + w / 2.0f + (w / 4.0f) * std::sin (theta) - z / 2.0f),
+                            std::floor (y + w / 2.0f - (w / 4.0f) * std::cos (theta) - z / 2.0f),
+                            std::floor (z), std::floor (z) },
+                          0.25f * w, juce::Justification::centred);
 }
 
 void vk01LAF::fillMeterHalf (juce::Graphics& g, float mx, float my, float m, float level, bool leftHalf)
@@ -186,14 +186,16 @@ void vk01LAF::drawLargeKnob (juce::Graphics& g, int x, int y, int width, float p
     g.setColour (findColour (midColourId));
     disc (g, fx + w / 4.0f, fy + w / 4.0f, w / 2.0f);
 
-    // 6. The readout over the whole square, on a four-way halo.
+    // 6. The readout centred on the square, on a four-way halo, fitted to the face's width less
+    // the halo's pixel either side.
     const auto text = readout::knobText (slider.getName(), slider.getValue(), pitchText);
-    g.setFont (vk_fonts::font (0.41666666f * w));
+    const float faceWidth = std::floor (2.0f * w / 3.0f) - 2.0f;
+    const juce::Rectangle<float> box (fx + (w - faceWidth) / 2.0f, fy, faceWidth, w);
     g.setColour (halo);
-    for (auto [dx, dy] : { std::pair { -1, -1 }, std::pair { -1, 1 }, std::pair { 1, -1 }, std::pair { 1, 1 } })
-        g.drawText (text, x + dx, y + dy, width, width, juce::Justification::centred, true);
+    for (auto [dx, dy] : { std::pair { -1.0f, -1.0f }, std::pair { -1.0f, 1.0f }, std::pair { 1.0f, -1.0f }, std::pair { 1.0f, 1.0f } })
+        vk_fonts::drawFitted (g, text, box.translated (dx, dy), 0.41666666f * w, juce::Justification::centred);
     g.setColour (findColour (textColourId));
-    g.drawText (text, x, y, width, width, juce::Justification::centred, true);
+    vk_fonts::drawFitted (g, text, box, 0.41666666f * w, juce::Justification::centred);
 }
 
 //==============================================================================
@@ -255,8 +257,8 @@ void vk01LAF::drawToggleButton (juce::Graphics& g, juce::ToggleButton& button, b
     g.fillRect (height / 2, height / 6, width - height, (2 * height) / 3);
 
     g.setColour (findColour (on ? lightColourId : textColourId));
-    g.setFont (vk_fonts::font (16.0f));
-    g.drawText (name, height / 2, height / 6, width - height, (2 * height) / 3, juce::Justification::centred, true);
+    vk_fonts::drawFitted (g, name, { (float) (height / 2), (float) (height / 6), (float) (width - height), (float) ((2 * height) / 3) },
+                          16.0f, juce::Justification::centred);
 }
 
 //==============================================================================
