@@ -8,3 +8,6 @@ bash scripts/setup.sh
 cmake --preset release
 cmake --build --preset release
 cmake --install build/release
+
+# A first look without a DAW: a generated signal through both plug-ins, with plots.
+bash scripts/demo.sh build/release/demo

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "processor/PluginProcessor.h"
+
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+// Parameters as a user writes them on the command line: by key, in the units the plug-in displays
+// (dB, seconds, the attack's units of 10 us, the ratio's number or its "4:1" readout) or in the
+// words of a switch ("rms", "linked", "ms2lr"), turned into the plug-in's normalised values through
+// its own inverse mappings.
+namespace render
+{
+// A mistake in what the user asked for (a key, a value, a file that is not what it should be).
+// The message says what and why; the program exits with code 2 and writes nothing.
+struct UsageError : std::runtime_error
+{
+    using std::runtime_error::runtime_error;
+};
+
+// A plug-in the renderer runs: its command-line key (also its state's root tag), its name, how to
+// make one, and the channel counts it takes.
+struct PluginKind
+{
+    const char* key;
+    const char* name;
+    std::function<std::unique_ptr<PluginProcessor>()> create;
+    int minChannels, maxChannels;
+};
+
+const std::vector<PluginKind>& pluginKinds();
+const PluginKind& pluginNamed (const juce::String& key);
+
+// The index of a parameter key, or a UsageError listing the keys there are.
+int indexOfKey (PluginProcessor&, const juce::String& key);
+
+// What a key accepts, for messages: "-60 .. 0 dB", "0.025 .. 4, or 4:1 (compresses) .. 1:4 (expands)".
+juce::String describeValues (PluginProcessor&, int index);
+
+// A display value from text, checked against the display range; a UsageError names the key and
+// what it takes.
+float parseDisplayValue (PluginProcessor&, int index, const juce::String& text);
+
+// The normalised value the plug-in stores for a display value.
+float normalisedFor (PluginProcessor&, int index, float displayValue);
+
+struct Setting
+{
+    int index;
+    float display;
+};
+
+// "key=value".
+Setting parseSetting (PluginProcessor&, const juce::String& keyEqualsValue);
+
+// "key=FROM:TO": a straight line in display units from the first frame to the last. Where the
+// values themselves hold colons (ratios such as 4:1:1:4), the first split that gives two valid
+// values is taken.
+struct Automation
+{
+    int index;
+    float from, to;
+};
+Automation parseAutomation (PluginProcessor&, const juce::String& keyEqualsFromTo);
+}

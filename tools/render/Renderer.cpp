@@ -1,0 +1,329 @@
+#include "Renderer.h"
+
+#include "QuelvoxParameters.h"
+#include "VarimoParameters.h"
+#include "processor/StateXml.h"
+
+#include <cmath>
+#include <cstdio>
+#include <unistd.h>
+
+namespace render
+{
+namespace
+{
+float toDb (double meanSquare)
+{
+    return meanSquare > 1.0e-20 ? (float) (10.0 * std::log10 (meanSquare)) : -200.0f;
+}
+
+// Sums over one analysis window, turned into one entry of the analysis when the window is full.
+struct WindowSums
+{
+    double in = 0.0, out = 0.0;        // squares over the channels, ++quelvox
+    double mid = 0.0, side = 0.0;      // squares, ++varimo
+    double lr = 0.0, ll = 0.0, rr = 0.0;
+    double gainDb = 0.0;               // ++quelvox's input and makeup gains in dB, summed per frame
+    int frames = 0;
+};
+
+class Analyser
+{
+public:
+    Analyser (bool varimo, int channels, double sampleRate)
+        : isVarimo (varimo), numChannels (channels), windowLength (std::max (1, (int) std::lround (0.01 * sampleRate)))
+    {
+        result.windowSeconds = (double) windowLength / sampleRate;
+    }
+
+    // One block: the input, the output, and (++quelvox) the gains in dB outside the curve.
+    void add (const juce::AudioBuffer<float>& in, const juce::AudioBuffer<float>& out, int n, bool decoding, float outsideGainDb)
+    {
+        for (int k = 0; k < n; ++k)
+        {
+            if (isVarimo)
+            {
+                // Mid/side on the M/S side of the matrix, correlation on the L/R side.
+                const auto& ms = decoding ? in : out;
+                const auto& lr = decoding ? out : in;
+                const double m = ms.getSample (0, k), s = ms.getSample (1, k);
+                const double l = lr.getSample (0, k), r = lr.getSample (1, k);
+                sums.mid += m * m;
+                sums.side += s * s;
+                sums.lr += l * r;
+                sums.ll += l * l;
+                sums.rr += r * r;
+            }
+            else
+            {
+                for (int c = 0; c < numChannels; ++c)
+                {
+                    const double x = in.getSample (c, k), y = out.getSample (c, k);
+                    sums.in += x * x;
+                    sums.out += y * y;
+                }
+                sums.gainDb += outsideGainDb;
+            }
+            if (++sums.frames == windowLength)
+                flush();
+        }
+    }
+
+    Analysis finish()
+    {
+        if (sums.frames > 0)
+            flush();
+        return std::move (result);
+    }
+
+private:
+    void flush()
+    {
+        const double n = (double) sums.frames;
+        if (isVarimo)
+        {
+            result.midDb.push_back (toDb (sums.mid / n));
+            result.sideDb.push_back (toDb (sums.side / n));
+            const double norm = std::sqrt (sums.ll * sums.rr);
+            result.correlation.push_back (norm > 1.0e-20 ? (float) (sums.lr / norm) : 0.0f);
+        }
+        else
+        {
+            const float inDb = toDb (sums.in / (n * numChannels)), outDb = toDb (sums.out / (n * numChannels));
+            result.inputDb.push_back (inDb);
+            result.outputDb.push_back (outDb);
+            result.gainReductionDb.push_back (inDb > -100.0f ? outDb - inDb - (float) (sums.gainDb / n)
+                                                             : std::numeric_limits<float>::quiet_NaN());
+        }
+        sums = {};
+    }
+
+    const bool isVarimo;
+    const int numChannels;
+    const int windowLength;
+    WindowSums sums;
+    Analysis result;
+};
+
+juce::AudioFormatManager& formats()
+{
+    // Registered once; the manager only hands out new readers and writers afterwards.
+    static juce::AudioFormatManager& manager = []() -> juce::AudioFormatManager&
+    {
+        static juce::AudioFormatManager m;
+        m.registerBasicFormats();
+        return m;
+    }();
+    return manager;
+}
+
+juce::AudioFormat* formatFor (const juce::File& file)
+{
+    auto* format = formats().findFormatForFileExtension (file.getFileExtension());
+    if (format == nullptr)
+        throw UsageError (file.getFullPathName().toStdString() + ": unknown audio format (use .wav, .aif, .aiff or .flac)");
+    return format;
+}
+
+juce::String bitDepthsOf (juce::AudioFormat& format)
+{
+    juce::StringArray depths;
+    for (int bits : format.getPossibleBitDepths())
+        if (bits >= 16)
+            depths.add (juce::String (bits));
+    return depths.joinIntoString (", ");
+}
+} // namespace
+
+juce::MemoryBlock readStateFile (const PluginKind& kind, const juce::File& file)
+{
+    if (! file.existsAsFile())
+        throw UsageError ("--state " + file.getFullPathName().toStdString() + ": no such file");
+    if (file.getSize() > 1 << 20)
+        throw UsageError ("--state " + file.getFullPathName().toStdString() + ": too large for a state");
+
+    juce::MemoryBlock bytes;
+    file.loadFileAsData (bytes);
+
+    // A VST3 host's container: "VstW" header, the "CcnK"/"FBCh" bank, the blob's length at 172.
+    const auto* data = static_cast<const char*> (bytes.getData());
+    if (bytes.getSize() > 176 && std::memcmp (data, "VstW", 4) == 0)
+    {
+        const auto length = (size_t) juce::ByteOrder::bigEndianInt (data + 172);
+        if (length <= bytes.getSize() - 176)
+            bytes = juce::MemoryBlock (data + 176, length);
+    }
+
+    auto probe = kind.create();
+    juce::StringArray names { "presetName" };
+    for (int i = 0; i < probe->getNumParameters(); ++i)
+        names.add (probe->getParameterName (i));
+    if (state_xml::readBlob (bytes.getData(), (int) bytes.getSize(), kind.key, names) == nullptr)
+        throw UsageError ("--state " + file.getFullPathName().toStdString() + ": not a saved " + kind.name + " state");
+    return bytes;
+}
+
+std::unique_ptr<PluginProcessor> configuredProcessor (const RenderSettings& settings)
+{
+    auto processor = settings.plugin->create();
+    if (settings.state.getSize() > 0)
+        processor->setStateInformation (settings.state.getData(), (int) settings.state.getSize());
+    for (const auto& s : settings.settings)
+        processor->setParameter (s.index, normalisedFor (*processor, s.index, s.display));
+    return processor;
+}
+
+std::unique_ptr<juce::AudioFormatReader> openInput (const RenderSettings& settings, const juce::File& input)
+{
+    const auto name = input.getFullPathName().toStdString();
+    if (! input.existsAsFile())
+        throw UsageError (name + ": no such file");
+    formatFor (input);
+    std::unique_ptr<juce::AudioFormatReader> reader (formats().createReaderFor (input));
+    if (reader == nullptr)
+        throw UsageError (name + ": not a readable WAV, AIFF or FLAC file");
+
+    const auto& kind = *settings.plugin;
+    const int channels = (int) reader->numChannels;
+    if (channels < kind.minChannels || channels > kind.maxChannels)
+        throw UsageError (name + ": " + std::to_string (channels) + " channels; " + kind.name + " takes "
+                          + (kind.minChannels == kind.maxChannels ? "stereo files only" : "mono or stereo files"));
+    if (! (reader->sampleRate >= 1000.0 && reader->sampleRate <= 1536000.0))
+        throw UsageError (name + ": sample rate " + std::to_string (reader->sampleRate) + " Hz is not one to render at");
+    if (reader->lengthInSamples < 0)
+        throw UsageError (name + ": no length");
+    return reader;
+}
+
+namespace
+{
+int outputBits (const RenderSettings& settings, const juce::AudioFormatReader& reader)
+{
+    return settings.bits > 0 ? settings.bits : (int) reader.bitsPerSample;
+}
+} // namespace
+
+std::unique_ptr<juce::AudioFormatReader> checkJob (const RenderSettings& settings, const juce::File& input, const juce::File& output)
+{
+    auto reader = openInput (settings, input);
+    auto* outputFormat = formatFor (output);
+    const int bits = outputBits (settings, *reader);
+    if (! outputFormat->getPossibleBitDepths().contains (bits))
+        throw UsageError (output.getFullPathName().toStdString() + ": " + outputFormat->getFormatName().toStdString() + " holds "
+                          + bitDepthsOf (*outputFormat).toStdString() + " bits, not " + std::to_string (bits)
+                          + (settings.bits > 0 ? "" : " (the input's)") + "; choose with --bits");
+    if (input.getFullPathName() == output.getFullPathName())
+        throw UsageError (output.getFullPathName().toStdString() + ": the output would replace its input");
+    if (! output.getParentDirectory().isDirectory())
+        throw UsageError (output.getFullPathName().toStdString() + ": no such folder");
+    return reader;
+}
+
+namespace
+{
+// Hands a writer that insists on owning its stream a stream it may delete, while the file itself
+// stays here, so that its status can be read once the writer has gone.
+class ForwardingStream final : public juce::OutputStream
+{
+public:
+    explicit ForwardingStream (juce::FileOutputStream& f) : file (f) {}
+
+    void flush() override                                  { file.flush(); }
+    bool setPosition (juce::int64 position) override       { return file.setPosition (position); }
+    juce::int64 getPosition() override                     { return file.getPosition(); }
+    bool write (const void* data, size_t bytes) override   { return file.write (data, bytes); }
+
+private:
+    juce::FileOutputStream& file;
+};
+} // namespace
+
+void writeAtomically (const juce::File& target, const std::function<bool (std::unique_ptr<juce::OutputStream>)>& write)
+{
+    // Beside the target, so that the rename stays within one file system and replaces it whole.
+    static std::atomic<int> serial { 0 };
+    const auto temporary = target.getSiblingFile ("." + target.getFileName() + ".partial-" + juce::String ((int) getpid()) + "-"
+                                                  + juce::String (serial++));
+    bool written = false;
+    {
+        juce::FileOutputStream file (temporary);
+        if (! file.openedOk())
+            throw std::runtime_error (target.getFullPathName().toStdString() + ": cannot write there");
+        written = write (std::make_unique<ForwardingStream> (file));
+        file.flush();
+        written = written && file.getStatus().wasOk();
+    }
+    if (! written || std::rename (temporary.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
+    {
+        temporary.deleteFile();
+        if (! written)
+            throw std::runtime_error (target.getFullPathName().toStdString() + ": writing failed or was stopped");
+        throw std::runtime_error (target.getFullPathName().toStdString() + ": could not replace it");
+    }
+}
+
+FileResult renderFile (const RenderSettings& settings, const juce::File& input, const juce::File& output,
+                       std::atomic<juce::int64>& framesDone, const std::atomic<bool>& cancel)
+{
+    auto reader = checkJob (settings, input, output);
+    auto* outputFormat = formatFor (output);
+    const int channels = (int) reader->numChannels;
+    const double rate = reader->sampleRate;
+    const int bits = outputBits (settings, *reader);
+
+    const int block = settings.blockSize;
+    auto processor = configuredProcessor (settings);
+    processor->setPlayConfigDetails (channels, channels, rate, block);
+    processor->prepareToPlay (rate, block);
+
+    const bool isVarimo = juce::String (settings.plugin->key) == "varimo";
+    Analyser analyser (isVarimo, channels, rate);
+    FileResult result { reader->lengthInSamples, rate, channels, {} };
+
+    writeAtomically (output, [&] (std::unique_ptr<juce::OutputStream> stream)
+    {
+        // The writer owns the stream once it exists (and closes it when it goes).
+        std::unique_ptr<juce::AudioFormatWriter> writer (outputFormat->createWriterFor (stream.get(), rate, (unsigned int) channels, bits, {}, 0));
+        if (writer == nullptr)
+            return false;
+        stream.release();
+
+        juce::AudioBuffer<float> buffer (channels, block), inputCopy (channels, block);
+        juce::MidiBuffer midi;
+        const auto length = reader->lengthInSamples;
+
+        for (juce::int64 start = 0; start < length; start += block)
+        {
+            if (cancel.load())
+                return false;
+            const int n = (int) std::min<juce::int64> (block, length - start);
+            reader->read (&buffer, 0, n, start, true, channels > 1);
+
+            // Automation: each block takes the line's value at its first frame.
+            const double t = length > 1 ? (double) start / (double) (length - 1) : 0.0;
+            for (const auto& a : settings.automations)
+                processor->setParameter (a.index, normalisedFor (*processor, a.index, (float) (a.from + (a.to - a.from) * t)));
+
+            for (int c = 0; c < channels; ++c)
+                inputCopy.copyFrom (c, 0, buffer, c, 0, n);
+            juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), channels, n);
+            processor->processBlock (view, midi);
+
+            const float outsideDb = isVarimo ? 0.0f
+                                             : processor->getParameterScaled (quelvox::inGain) + processor->getParameterScaled (quelvox::makeupGain);
+            analyser.add (inputCopy, view, n, isVarimo && processor->getParameter (varimo::direction) > 0.5f, outsideDb);
+
+            if (! writer->writeFromAudioSampleBuffer (view, 0, n))
+                return false;
+            framesDone += n;
+        }
+
+        writer.reset();   // finishes the file (headers, the FLAC stream's end)
+        return true;
+    });
+
+    processor->releaseResources();
+    result.analysis = analyser.finish();
+    return result;
+}
+}

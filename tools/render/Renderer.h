@@ -1,0 +1,71 @@
+#pragma once
+
+#include "ParameterText.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <atomic>
+#include <vector>
+
+// One audio file through one plug-in instance, as a host would run it offline: the settings
+// applied before the first block, any automation set at the start of each block, the output
+// written to a temporary file beside the target and renamed over it only when complete.
+namespace render
+{
+struct RenderSettings
+{
+    const PluginKind* plugin = nullptr;
+    juce::MemoryBlock state;              // a saved state to start from (empty: the defaults)
+    std::vector<Setting> settings;        // applied after the state, in order
+    std::vector<Automation> automations;
+    int blockSize = 512;
+    int bits = 0;                         // output bits per sample; 0 keeps the input's
+};
+
+// Reads a state file as hosts save it: the plug-in's own blob, or the VST3 container around it.
+// A file that holds no valid state for the plug-in is a UsageError.
+juce::MemoryBlock readStateFile (const PluginKind&, const juce::File&);
+
+// A processor with the state and the settings applied.
+std::unique_ptr<PluginProcessor> configuredProcessor (const RenderSettings&);
+
+// Levels over time, one entry per window of about 10 ms: what the plots draw. For ++quelvox the
+// input and output levels (RMS over both channels, dB) and the gain reduction the curve applied
+// (dB, negative when it turns the level down; NaN in silence). For ++varimo the mid and side
+// levels and the left/right correlation (-1..1), taken on the mid/side and left/right sides of
+// the matrix whichever way it runs.
+struct Analysis
+{
+    double windowSeconds = 0.01;
+    std::vector<float> inputDb, outputDb, gainReductionDb;
+    std::vector<float> midDb, sideDb, correlation;
+};
+
+struct FileResult
+{
+    juce::int64 frames = 0;
+    double sampleRate = 0.0;
+    int channels = 0;
+    Analysis analysis;
+};
+
+// Opens an input and checks it can be rendered (format, channel count, rate); a UsageError names
+// the file and the reason.
+std::unique_ptr<juce::AudioFormatReader> openInput (const RenderSettings&, const juce::File& input);
+
+// Everything about one input and its output that can be checked before anything is written: the
+// input as above, the output's format by its extension and whether it holds the bit depth, and
+// that the output is not the input. Returns the opened input.
+std::unique_ptr<juce::AudioFormatReader> checkJob (const RenderSettings&, const juce::File& input, const juce::File& output);
+
+// Renders `input` into `output` (its format by its extension). `framesDone` grows as blocks are
+// written; `cancel` stops between blocks (the temporary file is removed, nothing is renamed).
+// Throws UsageError for what the user can mend, std::runtime_error for failures while writing.
+FileResult renderFile (const RenderSettings&, const juce::File& input, const juce::File& output,
+                       std::atomic<juce::int64>& framesDone, const std::atomic<bool>& cancel);
+
+// Writes through a temporary file beside `target` that replaces it only when complete.
+// `write` gets a stream into the temporary file (which it may hand to a writer that deletes it)
+// and says whether it wrote everything; the file's own status is checked as well.
+void writeAtomically (const juce::File& target, const std::function<bool (std::unique_ptr<juce::OutputStream>)>& write);
+}
