@@ -274,46 +274,55 @@ INSTANTIATE_TEST_SUITE_P (BothPlugins, HostedVst3, ::testing::Values (varimoPlug
 // After a state restore the host's own view of every parameter is the restored value: the LV2
 // wrapper learns it from the plug-in's announcement (before it, hosts kept showing the old
 // values), the VST3 host reads it back from the controller.
-TEST (HostedState, HostSideValuesFollowARestoredState)
+static void expectHostValuesFollowARestoredState (const PluginUnderTest& plugin, juce::AudioPluginInstance& source, juce::AudioPluginInstance& target)
+{
+    const int n = (int) plugin.settings[1].size();
+    for (int i = 0; i < n; ++i)
+        source.getParameters()[i]->setValue (0.1f + 0.07f * (float) i);
+
+    // The host's own saved state: the plug-in's blob in the format's wrapping.
+    juce::MemoryBlock saved;
+    source.prepareToPlay (sampleRate, blockSize);
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+    buffer.clear();
+    source.processBlock (buffer, midi);   // an LV2 plug-in takes host values in its run
+    source.getStateInformation (saved);
+
+    target.prepareToPlay (sampleRate, blockSize);
+    target.setStateInformation (saved.getData(), (int) saved.getSize());
+    buffer.clear();
+    target.processBlock (buffer, midi);   // and reports its own changes from it
+    for (int i = 0; i < n; ++i)
+        EXPECT_NEAR (target.getParameters()[i]->getValue(), source.getParameters()[i]->getValue(), 1.0e-6f)
+            << target.getParameters()[i]->getName (100);
+    source.releaseResources();
+    target.releaseResources();
+}
+
+TEST (HostedState, Lv2HostSideValuesFollowARestoredState)
 {
     for (const auto* plugin : { &varimoPlugin, &quelvoxPlugin })
     {
         SCOPED_TRACE (plugin->name);
-        juce::LV2PluginFormat lv2;
-        juce::VST3PluginFormat vst3;
-        auto lv2Source = loadLv2 (lv2, plugin->lv2Bundle, plugin->identity.lv2Uri);
-        auto lv2Target = loadLv2 (lv2, plugin->lv2Bundle, plugin->identity.lv2Uri);
-        auto vst3Source = loadFirst (vst3, plugin->vst3Bundle);
-        auto vst3Target = loadFirst (vst3, plugin->vst3Bundle);
-        ASSERT_TRUE (lv2Source.instance && lv2Target.instance && vst3Source.instance && vst3Target.instance);
+        juce::LV2PluginFormat format;
+        auto source = loadLv2 (format, plugin->lv2Bundle, plugin->identity.lv2Uri);
+        auto target = loadFirst (format, plugin->identity.lv2Uri);
+        ASSERT_TRUE (source.instance && target.instance);
+        expectHostValuesFollowARestoredState (*plugin, *source.instance, *target.instance);
+    }
+}
 
-        for (auto* source : { lv2Source.instance.get(), vst3Source.instance.get() })
-        {
-            auto* target = source == lv2Source.instance.get() ? lv2Target.instance.get() : vst3Target.instance.get();
-            SCOPED_TRACE (source == lv2Source.instance.get() ? "LV2" : "VST3");
-            const int n = (int) plugin->settings[1].size();
-            for (int i = 0; i < n; ++i)
-                source->getParameters()[i]->setValue (0.1f + 0.07f * (float) i);
-
-            // The host's own saved state: the plug-in's blob in the format's wrapping.
-            juce::MemoryBlock saved;
-            source->prepareToPlay (sampleRate, blockSize);
-            juce::AudioBuffer<float> buffer (2, blockSize);
-            juce::MidiBuffer midi;
-            buffer.clear();
-            source->processBlock (buffer, midi);   // an LV2 plug-in takes host values in its run
-            source->getStateInformation (saved);
-
-            target->prepareToPlay (sampleRate, blockSize);
-            target->setStateInformation (saved.getData(), (int) saved.getSize());
-            buffer.clear();
-            target->processBlock (buffer, midi);   // and reports its own changes from it
-            for (int i = 0; i < n; ++i)
-                EXPECT_NEAR (target->getParameters()[i]->getValue(), source->getParameters()[i]->getValue(), 1.0e-6f)
-                    << target->getParameters()[i]->getName (100);
-            source->releaseResources();
-            target->releaseResources();
-        }
+TEST (HostedState, Vst3HostSideValuesFollowARestoredState)
+{
+    for (const auto* plugin : { &varimoPlugin, &quelvoxPlugin })
+    {
+        SCOPED_TRACE (plugin->name);
+        juce::VST3PluginFormat format;
+        auto source = loadFirst (format, plugin->vst3Bundle);
+        auto target = loadFirst (format, plugin->vst3Bundle);
+        ASSERT_TRUE (source.instance && target.instance);
+        expectHostValuesFollowARestoredState (*plugin, *source.instance, *target.instance);
     }
 }
 
