@@ -42,3 +42,12 @@ TEST (FuzzReproducers, Automation)
         checkAll (target.c_str(), fuzz_checks::automate, plugin, fuzz_checks::automationSeeds());
     }
 }
+
+TEST (FuzzReproducers, AudioFiles)
+{
+    for (const auto& plugin : test_support::plugins())
+    {
+        const auto target = std::string ("fuzz_audiofile_") + (plugin.name + 2);
+        checkAll (target.c_str(), fuzz_checks::renderAudioFile, plugin, fuzz_checks::audioFileSeeds());
+    }
+}

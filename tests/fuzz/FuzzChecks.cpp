@@ -1,6 +1,9 @@
 #include "FuzzChecks.h"
 
 #include "HostileStates.h"
+#include "Renderer.h"
+
+#include <unistd.h>
 
 #include <cfloat>
 #include <cmath>
@@ -218,5 +221,87 @@ std::vector<std::vector<std::uint8_t>> automationSeeds()
         // Layout changes between blocks of changing length.
         { 7, 0, 3, 200, 0, 1, 7, 1, 3, 7, 0, 3, 8, 1, 0, 16, 3, 0, 16, 3 },
     };
+}
+
+namespace
+{
+bool allFinite (const juce::AudioBuffer<float>& buffer)
+{
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+        for (int k = 0; k < buffer.getNumSamples(); ++k)
+            if (! std::isfinite (buffer.getSample (c, k)))
+                return false;
+    return true;
+}
+} // namespace
+
+std::string renderAudioFile (const test_support::PluginUnderTest& plugin, const std::uint8_t* data, std::size_t size)
+{
+    render::RenderSettings settings;
+    settings.plugin = &render::pluginNamed (juce::String (plugin.name + 2));
+    settings.blockSize = 256;
+
+    static const auto folder = [] {
+        auto dir = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("vk-fuzz-audio-" + juce::String ((int) getpid()));
+        dir.createDirectory();
+        return dir;
+    }();
+
+    for (const auto* extension : { ".wav", ".aiff", ".flac" })
+    {
+        const auto file = folder.getChildFile (juce::String ("input") + extension);
+        file.replaceWithData (data, size);
+        std::unique_ptr<juce::AudioFormatReader> reader;
+        try
+        {
+            reader = render::openInput (settings, file);
+        }
+        catch (const render::UsageError&)
+        {
+            continue;
+        }
+        reader->lengthInSamples = std::min<juce::int64> (reader->lengthInSamples, 65536);
+
+        std::string problem;
+        std::atomic<juce::int64> done { 0 };
+        const std::atomic<bool> cancel { false };
+        render::renderReader (settings, *reader, [&problem] (const juce::AudioBuffer<float>& in, const juce::AudioBuffer<float>& out)
+        {
+            if (problem.empty() && allFinite (in) && ! allFinite (out))
+                problem = "finite input came out non-finite";
+            return true;
+        }, done, cancel);
+        if (! problem.empty())
+            return std::string (extension) + ": " + problem;
+    }
+    return {};
+}
+
+std::vector<std::vector<std::uint8_t>> audioFileSeeds()
+{
+    std::vector<std::vector<std::uint8_t>> seeds;
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    struct Seed { const char* extension; int channels, bits; };
+    for (const auto& s : { Seed { "wav", 2, 16 }, Seed { "wav", 1, 24 }, Seed { "wav", 2, 32 }, Seed { "aiff", 2, 24 }, Seed { "flac", 2, 16 },
+                           Seed { "flac", 1, 24 } })
+    {
+        juce::AudioBuffer<float> buffer (s.channels, 300);
+        juce::Random random (s.bits);
+        for (int c = 0; c < s.channels; ++c)
+            for (int k = 0; k < 300; ++k)
+                buffer.setSample (c, k, random.nextFloat() - 0.5f);
+        juce::MemoryBlock bytes;
+        auto* format = formats.findFormatForFileExtension (s.extension);
+        {
+            auto stream = std::make_unique<juce::MemoryOutputStream> (bytes, false);
+            std::unique_ptr<juce::AudioFormatWriter> writer (format->createWriterFor (stream.get(), 44100.0, (unsigned) s.channels, s.bits, {}, 0));
+            stream.release();
+            writer->writeFromAudioSampleBuffer (buffer, 0, 300);
+        }
+        const auto* b = static_cast<const std::uint8_t*> (bytes.getData());
+        seeds.emplace_back (b, b + bytes.getSize());
+    }
+    return seeds;
 }
 }

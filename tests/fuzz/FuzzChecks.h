@@ -23,10 +23,16 @@ std::string restoreState (const test_support::PluginUnderTest&, const std::uint8
 // out finite.
 std::string automate (const test_support::PluginUnderTest&, const std::uint8_t* data, std::size_t size);
 
+// The bytes as an audio file handed to velderkin-render, under each of its extensions (.wav,
+// .aiff, .flac): the file is rejected with a reason or rendered in time bounded by its size (at
+// most 65536 frames here), and every block whose input is finite comes out finite.
+std::string renderAudioFile (const test_support::PluginUnderTest&, const std::uint8_t* data, std::size_t size);
+
 // Inputs to start from: real states at several settings and the hostile blobs for restoreState,
-// a few short sessions for automate.
+// a few short sessions for automate, short WAV, AIFF and FLAC files for renderAudioFile.
 std::vector<std::vector<std::uint8_t>> stateSeeds (const test_support::PluginUnderTest&);
 std::vector<std::vector<std::uint8_t>> automationSeeds();
+std::vector<std::vector<std::uint8_t>> audioFileSeeds();
 
 // The plug-in a target's name ends with.
 const test_support::PluginUnderTest& pluginNamed (const std::string& shortName);

@@ -28,6 +28,7 @@ int main (int argc, char** argv)
     {
         write (juce::String ("fuzz_state_") + name, fuzz_checks::stateSeeds (fuzz_checks::pluginNamed (name)));
         write (juce::String ("fuzz_automation_") + name, fuzz_checks::automationSeeds());
+        write (juce::String ("fuzz_audiofile_") + name, fuzz_checks::audioFileSeeds());
     }
     return 0;
 }

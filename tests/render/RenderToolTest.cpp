@@ -398,3 +398,28 @@ TEST (RenderTool, StoppedRenderLeavesNoFile)
     EXPECT_THROW (render::renderFile (settings, folder["in.wav"], folder["out.wav"], done, stop), std::runtime_error);
     EXPECT_EQ (folder.names(), juce::StringArray { "in.wav" });
 }
+
+// A header that claims more than the file holds (a recording cut short, or a hostile file) renders
+// what the bytes can carry, at once, instead of hours of silence.
+TEST (RenderTool, DamagedHeadersRenderWhatTheFileHolds)
+{
+    Folder folder;
+    writeSignal (folder["cut.wav"], 2, 48000.0, 1000, 16);
+    juce::MemoryBlock bytes;
+    folder["cut.wav"].loadFileAsData (bytes);
+    auto* data = static_cast<char*> (bytes.getData());
+    int dataChunk = -1;
+    for (int i = 12; i + 8 <= (int) bytes.getSize() && dataChunk < 0; ++i)
+        if (std::memcmp (data + i, "data", 4) == 0)
+            dataChunk = i;
+    ASSERT_GT (dataChunk, 0);
+    const juce::uint32 claimed = 0x7ffffff0u;
+    std::memcpy (data + dataChunk + 4, &claimed, 4);
+    folder["cut.wav"].replaceWithData (bytes.getData(), bytes.getSize());
+
+    const auto r = run (folder.dir, { "quelvox", "cut.wav", "-o", "out.wav", "-q" });
+    ASSERT_EQ (r.exitCode, 0) << r.output;
+    const auto out = readAudio (folder["out.wav"]);
+    EXPECT_GE (out.samples.getNumSamples(), 1000);
+    EXPECT_LE (out.samples.getNumSamples(), 1000 + (int) bytes.getSize() / 4);
+}

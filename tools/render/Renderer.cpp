@@ -188,10 +188,22 @@ std::unique_ptr<juce::AudioFormatReader> openInput (const RenderSettings& settin
     if (channels < kind.minChannels || channels > kind.maxChannels)
         throw UsageError (name + ": " + std::to_string (channels) + " channels; " + kind.name + " takes "
                           + (kind.minChannels == kind.maxChannels ? "stereo files only" : "mono or stereo files"));
+    // JUCE's readers trust the header's sample size: an AIFF claiming fewer than 8 bits divides by
+    // zero, one claiming very wide samples never advances. Only the sizes real files use pass.
+    if (reader->bitsPerSample != 8 && reader->bitsPerSample != 16 && reader->bitsPerSample != 24 && reader->bitsPerSample != 32)
+        throw UsageError (name + ": " + std::to_string (reader->bitsPerSample) + " bits per sample; 8, 16, 24 or 32 are read");
     if (! (reader->sampleRate >= 1000.0 && reader->sampleRate <= 1536000.0))
         throw UsageError (name + ": sample rate " + std::to_string (reader->sampleRate) + " Hz is not one to render at");
     if (reader->lengthInSamples < 0)
         throw UsageError (name + ": no length");
+
+    // A damaged or hostile header can claim any length. Uncompressed audio cannot hold more frames
+    // than its bytes carry (a recording cut short renders what it holds); FLAC, whose frames of
+    // silence take a few bytes, gets a bound no real file reaches.
+    const auto bytes = input.getSize();
+    const bool compressed = reader->getFormatName().containsIgnoreCase ("flac");
+    const auto bytesPerFrame = std::max<juce::int64> (1, (juce::int64) reader->bitsPerSample / 8 * channels);
+    reader->lengthInSamples = std::min (reader->lengthInSamples, compressed ? bytes * 8192 : bytes / bytesPerFrame);
     return reader;
 }
 
@@ -262,15 +274,11 @@ void writeAtomically (const juce::File& target, const std::function<bool (std::u
     }
 }
 
-FileResult renderFile (const RenderSettings& settings, const juce::File& input, const juce::File& output,
-                       std::atomic<juce::int64>& framesDone, const std::atomic<bool>& cancel)
+FileResult renderReader (const RenderSettings& settings, juce::AudioFormatReader& reader, const BlockSink& sink,
+                         std::atomic<juce::int64>& framesDone, const std::atomic<bool>& cancel)
 {
-    auto reader = checkJob (settings, input, output);
-    auto* outputFormat = formatFor (output);
-    const int channels = (int) reader->numChannels;
-    const double rate = reader->sampleRate;
-    const int bits = outputBits (settings, *reader);
-
+    const int channels = (int) reader.numChannels;
+    const double rate = reader.sampleRate;
     const int block = settings.blockSize;
     auto processor = configuredProcessor (settings);
     processor->setPlayConfigDetails (channels, channels, rate, block);
@@ -278,52 +286,74 @@ FileResult renderFile (const RenderSettings& settings, const juce::File& input, 
 
     const bool isVarimo = juce::String (settings.plugin->key) == "varimo";
     Analyser analyser (isVarimo, channels, rate);
-    FileResult result { reader->lengthInSamples, rate, channels, {} };
+    FileResult result { reader.lengthInSamples, rate, channels, {} };
+
+    juce::AudioBuffer<float> buffer (channels, block), inputCopy (channels, block);
+    juce::MidiBuffer midi;
+    const auto length = reader.lengthInSamples;
+
+    for (juce::int64 start = 0; start < length; start += block)
+    {
+        if (cancel.load())
+            throw std::runtime_error ("stopped");
+        const int n = (int) std::min<juce::int64> (block, length - start);
+        reader.read (&buffer, 0, n, start, true, channels > 1);
+
+        // Automation: each block takes the line's value at its first frame.
+        const double t = length > 1 ? (double) start / (double) (length - 1) : 0.0;
+        for (const auto& a : settings.automations)
+            processor->setParameter (a.index, normalisedFor (*processor, a.index, (float) (a.from + (a.to - a.from) * t)));
+
+        juce::AudioBuffer<float> in (inputCopy.getArrayOfWritePointers(), channels, n);
+        for (int c = 0; c < channels; ++c)
+            in.copyFrom (c, 0, buffer, c, 0, n);
+        juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), channels, n);
+        processor->processBlock (view, midi);
+
+        const float outsideDb = isVarimo ? 0.0f
+                                         : processor->getParameterScaled (quelvox::inGain) + processor->getParameterScaled (quelvox::makeupGain);
+        analyser.add (in, view, n, isVarimo && processor->getParameter (varimo::direction) > 0.5f, outsideDb);
+
+        if (! sink (in, view))
+            throw std::runtime_error ("writing failed");
+        framesDone += n;
+    }
+
+    processor->releaseResources();
+    result.analysis = analyser.finish();
+    return result;
+}
+
+FileResult renderFile (const RenderSettings& settings, const juce::File& input, const juce::File& output,
+                       std::atomic<juce::int64>& framesDone, const std::atomic<bool>& cancel)
+{
+    auto reader = checkJob (settings, input, output);
+    auto* outputFormat = formatFor (output);
+    FileResult result;
 
     writeAtomically (output, [&] (std::unique_ptr<juce::OutputStream> stream)
     {
         // The writer owns the stream once it exists (and closes it when it goes).
-        std::unique_ptr<juce::AudioFormatWriter> writer (outputFormat->createWriterFor (stream.get(), rate, (unsigned int) channels, bits, {}, 0));
+        std::unique_ptr<juce::AudioFormatWriter> writer (outputFormat->createWriterFor (stream.get(), reader->sampleRate, reader->numChannels,
+                                                                                        outputBits (settings, *reader), {}, 0));
         if (writer == nullptr)
             return false;
         stream.release();
 
-        juce::AudioBuffer<float> buffer (channels, block), inputCopy (channels, block);
-        juce::MidiBuffer midi;
-        const auto length = reader->lengthInSamples;
-
-        for (juce::int64 start = 0; start < length; start += block)
+        try
         {
-            if (cancel.load())
-                return false;
-            const int n = (int) std::min<juce::int64> (block, length - start);
-            reader->read (&buffer, 0, n, start, true, channels > 1);
-
-            // Automation: each block takes the line's value at its first frame.
-            const double t = length > 1 ? (double) start / (double) (length - 1) : 0.0;
-            for (const auto& a : settings.automations)
-                processor->setParameter (a.index, normalisedFor (*processor, a.index, (float) (a.from + (a.to - a.from) * t)));
-
-            for (int c = 0; c < channels; ++c)
-                inputCopy.copyFrom (c, 0, buffer, c, 0, n);
-            juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), channels, n);
-            processor->processBlock (view, midi);
-
-            const float outsideDb = isVarimo ? 0.0f
-                                             : processor->getParameterScaled (quelvox::inGain) + processor->getParameterScaled (quelvox::makeupGain);
-            analyser.add (inputCopy, view, n, isVarimo && processor->getParameter (varimo::direction) > 0.5f, outsideDb);
-
-            if (! writer->writeFromAudioSampleBuffer (view, 0, n))
-                return false;
-            framesDone += n;
+            result = renderReader (settings, *reader, [&writer] (const juce::AudioBuffer<float>&, const juce::AudioBuffer<float>& out)
+            {
+                return writer->writeFromAudioSampleBuffer (out, 0, out.getNumSamples());
+            }, framesDone, cancel);
         }
-
+        catch (const std::runtime_error&)
+        {
+            return false;
+        }
         writer.reset();   // finishes the file (headers, the FLAC stream's end)
         return true;
     });
-
-    processor->releaseResources();
-    result.analysis = analyser.finish();
     return result;
 }
 }

@@ -58,6 +58,13 @@ std::unique_ptr<juce::AudioFormatReader> openInput (const RenderSettings&, const
 // that the output is not the input. Returns the opened input.
 std::unique_ptr<juce::AudioFormatReader> checkJob (const RenderSettings&, const juce::File& input, const juce::File& output);
 
+// Runs everything `reader` holds through a processor set up by `settings`, block by block, handing
+// each block's input and output to `sink` (false from it stops with an error). Throws
+// std::runtime_error when stopped by `cancel` or the sink.
+using BlockSink = std::function<bool (const juce::AudioBuffer<float>& input, const juce::AudioBuffer<float>& output)>;
+FileResult renderReader (const RenderSettings&, juce::AudioFormatReader&, const BlockSink&, std::atomic<juce::int64>& framesDone,
+                         const std::atomic<bool>& cancel);
+
 // Renders `input` into `output` (its format by its extension). `framesDone` grows as blocks are
 // written; `cancel` stops between blocks (the temporary file is removed, nothing is renamed).
 // Throws UsageError for what the user can mend, std::runtime_error for failures while writing.
