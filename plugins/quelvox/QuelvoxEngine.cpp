@@ -508,81 +508,104 @@ void QuelvoxEngine::process (float* const* io, int numChannels, int n, const std
 template <int numChannels, bool rms, bool linked>
 void QuelvoxEngine::processFrames (float* const* io, int n, const float* inGains, const float* makeupGains, MeterPeaks& peaks)
 {
-    // Input gain, in place, and the input meters.
+    applyInputGain<numChannels> (io, n, inGains, peaks);
+
+    float values[numChannels * chunkLength];
+    detectionValues<numChannels, rms> (io, n, values);
+
+    // One gain per channel, or one for both when they are linked.
+    float gains[linked ? 1 : numChannels][chunkLength];
+    envelopesAndGains<numChannels, rms, linked> (values, n, gains);
+
+    applyGainAndMakeup<numChannels, linked> (io, n, gains, makeupGains, peaks);
+}
+
+// The input gain, in place, and the input meters.
+template <int numChannels>
+forcedinline void QuelvoxEngine::applyInputGain (float* const* io, int n, const float* inGains, MeterPeaks& peaks) noexcept
+{
     for (int c = 0; c < numChannels; ++c)
         for (int s = 0; s < n; ++s)
             io[c][s] *= inGains[s];
     raisePeaks<numChannels> (peaks.in1, peaks.in2, io, n);
+}
 
-    // What detection needs of each sample, frame-major (values[s * numChannels + c]): its
-    // magnitude, or in RMS mode its square. A magnitude above full scale counts as full scale, and
-    // so does one that is not a number; an RMS level never exceeds the table's last root (just
-    // below 1).
-    float values[numChannels * chunkLength];
+// What detection needs of each sample, frame-major (values[s * numChannels + c]): its magnitude,
+// or in RMS mode its square. A magnitude above full scale counts as full scale, and so does one
+// that is not a number; an RMS level never exceeds the table's last root (just below 1).
+template <int numChannels, bool rms>
+forcedinline void QuelvoxEngine::detectionValues (float* const* io, int n, float* values) const noexcept
+{
     const float windowLength = (float) rmsWindow;
     for (int s = 0; s < n; ++s)
         for (int c = 0; c < numChannels; ++c)
             values[s * numChannels + c] = rms ? rmsSquare (io[c][s], windowLength) : clampLevel (std::abs (io[c][s]));
+}
 
-    // Envelopes and gains: one gain per channel, or one for both when they are linked.
+// The one serial pass: the RMS sum, the envelopes and the gains, frame by frame, on locals.
+template <int numChannels, bool rms, bool linked>
+forcedinline void QuelvoxEngine::envelopesAndGains (const float* values, int n, float (*gains)[chunkLength]) noexcept
+{
     constexpr int gainChannels = linked ? 1 : numChannels;
-    float gains[gainChannels][chunkLength];
+    const float attackFactor = attackCoef, releaseFactor = releaseCoef;
+    const auto curve = curveReader();
+    auto ring = rmsRing();
+
+    float attackEnv[numChannels], releaseEnv[numChannels], gain[numChannels];
+    for (int c = 0; c < numChannels; ++c)
     {
-        const float attackFactor = attackCoef, releaseFactor = releaseCoef;
-        const auto curve = curveReader();
-        auto ring = rmsRing();
-
-        float attackEnv[numChannels], releaseEnv[numChannels], gain[numChannels];
-        for (int c = 0; c < numChannels; ++c)
-        {
-            attackEnv[c] = channels[c].attackEnv;
-            releaseEnv[c] = channels[c].releaseEnv;
-            gain[c] = channels[c].gain;
-        }
-
-        const auto frame = [&] (int s, auto wrapping)
-        {
-            // Left before right: in RMS mode both channels feed the one ring, interleaved.
-            float v[numChannels];
-            for (int c = 0; c < numChannels; ++c)
-                v[c] = rms ? ring.template push<wrapping> (values[s * numChannels + c]) : values[s * numChannels + c];
-
-            for (int c = 0; c < numChannels; ++c)
-            {
-                attackEnv[c] *= attackFactor;
-                releaseEnv[c] *= releaseFactor;
-            }
-
-            if constexpr (linked)
-                linkGains (curve, v, attackEnv, releaseEnv, gain);
-            else
-                for (int c = 0; c < numChannels; ++c)
-                    gain[c] = gainRule (curve, envelopeRule (v[c], attackEnv[c], releaseEnv[c]), gain[c]);
-
-            for (int c = 0; c < gainChannels; ++c)
-                gains[c][s] = gain[c];
-        };
-
-        // In RMS mode the frames run in stretches whose pushes all fit before the ring's end,
-        // without a check for it; the position wraps after a stretch, and a frame that straddles
-        // the end (an odd window in stereo) checks each push.
-        for (int s = 0; s < n;)
-        {
-            if (rms && ring.index == ring.window)
-                ring.index = 0;
-            const int clear = rms ? std::min (n, s + (ring.window - ring.index) / numChannels) : n;
-            if (clear == s)
-                frame (s++, std::true_type());
-            for (; s < clear; ++s)
-                frame (s, std::false_type());
-        }
-
-        for (int c = 0; c < numChannels; ++c)
-            channels[c] = { attackEnv[c], releaseEnv[c], gain[c] };
-        keep (ring);
+        attackEnv[c] = channels[c].attackEnv;
+        releaseEnv[c] = channels[c].releaseEnv;
+        gain[c] = channels[c].gain;
     }
 
-    // Gain and makeup, and the output meters.
+    const auto frame = [&] (int s, auto wrapping)
+    {
+        // Left before right: in RMS mode both channels feed the one ring, interleaved.
+        float v[numChannels];
+        for (int c = 0; c < numChannels; ++c)
+            v[c] = rms ? ring.template push<wrapping> (values[s * numChannels + c]) : values[s * numChannels + c];
+
+        for (int c = 0; c < numChannels; ++c)
+        {
+            attackEnv[c] *= attackFactor;
+            releaseEnv[c] *= releaseFactor;
+        }
+
+        if constexpr (linked)
+            linkGains (curve, v, attackEnv, releaseEnv, gain);
+        else
+            for (int c = 0; c < numChannels; ++c)
+                gain[c] = gainRule (curve, envelopeRule (v[c], attackEnv[c], releaseEnv[c]), gain[c]);
+
+        for (int c = 0; c < gainChannels; ++c)
+            gains[c][s] = gain[c];
+    };
+
+    // In RMS mode the frames run in stretches whose pushes all fit before the ring's end, without
+    // a check for it; the position wraps after a stretch, and a frame that straddles the end (an
+    // odd window in stereo) checks each push.
+    for (int s = 0; s < n;)
+    {
+        if (rms && ring.index == ring.window)
+            ring.index = 0;
+        const int clear = rms ? std::min (n, s + (ring.window - ring.index) / numChannels) : n;
+        if (clear == s)
+            frame (s++, std::true_type());
+        for (; s < clear; ++s)
+            frame (s, std::false_type());
+    }
+
+    for (int c = 0; c < numChannels; ++c)
+        channels[c] = { attackEnv[c], releaseEnv[c], gain[c] };
+    keep (ring);
+}
+
+// The gain and the makeup, and the output meters.
+template <int numChannels, bool linked>
+forcedinline void QuelvoxEngine::applyGainAndMakeup (float* const* io, int n, const float (*gains)[chunkLength], const float* makeupGains,
+                                                     MeterPeaks& peaks) noexcept
+{
     for (int c = 0; c < numChannels; ++c)
         for (int s = 0; s < n; ++s)
             io[c][s] = io[c][s] * gains[linked ? 0 : c][s] * makeupGains[s];

@@ -121,8 +121,19 @@ private:
     void setReleaseCoef (double sampleRate);
     void setRmsWindow();
 
+    // A chunk of frames in passes: input gain, detection values, the serial envelope and gain
+    // pass, gain and makeup.
     template <int numChannels, bool rms, bool linked>
     void processFrames (float* const* io, int n, const float* inGains, const float* makeupGains, MeterPeaks&);
+    template <int numChannels>
+    static void applyInputGain (float* const* io, int n, const float* inGains, MeterPeaks&) noexcept;
+    template <int numChannels, bool rms>
+    void detectionValues (float* const* io, int n, float* values) const noexcept;
+    template <int numChannels, bool rms, bool linked>
+    void envelopesAndGains (const float* values, int n, float (*gains)[chunkLength]) noexcept;
+    template <int numChannels, bool linked>
+    static void applyGainAndMakeup (float* const* io, int n, const float (*gains)[chunkLength], const float* makeupGains,
+                                    MeterPeaks&) noexcept;
 
     float curveGain (int i) const noexcept;
     static float envelopeRule (float v, float& attackEnv, float& releaseEnv) noexcept;
