@@ -267,8 +267,10 @@ std::string renderAudioFile (const test_support::PluginUnderTest& plugin, const 
         const std::atomic<bool> cancel { false };
         render::renderReader (settings, *reader, [&problem] (const juce::AudioBuffer<float>& in, const juce::AudioBuffer<float>& out)
         {
-            if (problem.empty() && allFinite (in) && ! allFinite (out))
-                problem = "finite input came out non-finite";
+            if (problem.empty() && ! allFinite (in))
+                problem = "the renderer handed on a non-finite sample";
+            if (problem.empty() && ! allFinite (out))
+                problem = "the output is not finite";
             return true;
         }, done, cancel);
         if (! problem.empty())

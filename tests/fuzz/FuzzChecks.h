@@ -25,7 +25,7 @@ std::string automate (const test_support::PluginUnderTest&, const std::uint8_t* 
 
 // The bytes as an audio file handed to velderkin-render, under each of its extensions (.wav,
 // .aiff, .flac): the file is rejected with a reason or rendered in time bounded by its size (at
-// most 65536 frames here), and every block whose input is finite comes out finite.
+// most 65536 frames here), and every block, in and out, is finite whatever the file holds.
 std::string renderAudioFile (const test_support::PluginUnderTest&, const std::uint8_t* data, std::size_t size);
 
 // Inputs to start from: real states at several settings and the hostile blobs for restoreState,

@@ -423,3 +423,40 @@ TEST (RenderTool, DamagedHeadersRenderWhatTheFileHolds)
     EXPECT_GE (out.samples.getNumSamples(), 1000);
     EXPECT_LE (out.samples.getNumSamples(), 1000 + (int) bytes.getSize() / 4);
 }
+
+// A float file can hold NaN, infinities and absurd levels: they are read as silence or +-2^20
+// (+120 dB over full scale), said on stderr, and the output stays finite at the loudest settings.
+TEST (RenderTool, NonFiniteAndHugeSamplesAreLimitedAndSaid)
+{
+    Folder folder;
+    {
+        juce::AudioBuffer<float> buffer (2, 4000);
+        for (int k = 0; k < 4000; ++k)
+        {
+            const float values[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), -3.0e38f, 1.0e30f, 0.5f };
+            buffer.setSample (0, k, values[k % 5]);
+            buffer.setSample (1, k, -values[(k + 2) % 5]);
+        }
+        juce::WavAudioFormat wav;
+        auto stream = std::make_unique<juce::FileOutputStream> (folder["wild.wav"]);
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), 48000.0, 2, 32, {}, 0));
+        stream.release();
+        ASSERT_TRUE (writer->writeFromAudioSampleBuffer (buffer, 0, 4000));
+    }
+
+    for (const auto* plugin : { "quelvox", "varimo" })
+    {
+        SCOPED_TRACE (plugin);
+        const auto gain = juce::String (plugin) == "quelvox" ? juce::StringArray { "--set", "makeupgain=60", "--set", "ingain=20" }
+                                                             : juce::StringArray { "--set", "ingain=20", "--set", "outgain=20", "--set", "midgain=12" };
+        juce::StringArray args { plugin, "wild.wav", "-o", "out.wav" };
+        args.addArray (gain);
+        const auto r = run (folder.dir, args);
+        ASSERT_EQ (r.exitCode, 0) << r.output;
+        EXPECT_TRUE (r.output.contains ("6400 samples were NaN or beyond +-1048576")) << r.output;
+        const auto out = readAudio (folder["out.wav"]);
+        for (int c = 0; c < 2; ++c)
+            for (int k = 0; k < out.samples.getNumSamples(); ++k)
+                ASSERT_TRUE (std::isfinite (out.samples.getSample (c, k))) << c << " " << k;
+    }
+}

@@ -359,6 +359,9 @@ int runRender (const Options& o)
             ++failures;
             continue;
         }
+        if (job.result.limitedSamples > 0)
+            std::fprintf (stderr, "velderkin-render: %s: %lld samples were NaN or beyond +-1048576 and were read as silence or that limit\n",
+                          job.input.getFullPathName().toRawUTF8(), (long long) job.result.limitedSamples);
         if (job.plot == juce::File())
             continue;
         PlotInfo info;

@@ -274,6 +274,29 @@ void writeAtomically (const juce::File& target, const std::function<bool (std::u
     }
 }
 
+namespace
+{
+// A float file can hold anything: NaN reads as silence, anything beyond +-2^20 (+120 dB over full
+// scale, infinities included) as that limit, so that no gain a plug-in can apply overflows.
+int limitSamples (juce::AudioBuffer<float>& buffer, int n)
+{
+    constexpr float limit = 1048576.0f;
+    int changed = 0;
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+    {
+        auto* x = buffer.getWritePointer (c);
+        for (int k = 0; k < n; ++k)
+        {
+            const float v = x[k];
+            const float kept = v != v ? 0.0f : (v > limit ? limit : (v < -limit ? -limit : v));
+            changed += kept != v || v != v ? 1 : 0;
+            x[k] = kept;
+        }
+    }
+    return changed;
+}
+} // namespace
+
 FileResult renderReader (const RenderSettings& settings, juce::AudioFormatReader& reader, const BlockSink& sink,
                          std::atomic<juce::int64>& framesDone, const std::atomic<bool>& cancel)
 {
@@ -286,7 +309,7 @@ FileResult renderReader (const RenderSettings& settings, juce::AudioFormatReader
 
     const bool isVarimo = juce::String (settings.plugin->key) == "varimo";
     Analyser analyser (isVarimo, channels, rate);
-    FileResult result { reader.lengthInSamples, rate, channels, {} };
+    FileResult result { reader.lengthInSamples, rate, channels, 0, {} };
 
     juce::AudioBuffer<float> buffer (channels, block), inputCopy (channels, block);
     juce::MidiBuffer midi;
@@ -298,6 +321,7 @@ FileResult renderReader (const RenderSettings& settings, juce::AudioFormatReader
             throw std::runtime_error ("stopped");
         const int n = (int) std::min<juce::int64> (block, length - start);
         reader.read (&buffer, 0, n, start, true, channels > 1);
+        result.limitedSamples += limitSamples (buffer, n);
 
         // Automation: each block takes the line's value at its first frame.
         const double t = length > 1 ? (double) start / (double) (length - 1) : 0.0;

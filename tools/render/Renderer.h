@@ -46,6 +46,7 @@ struct FileResult
     juce::int64 frames = 0;
     double sampleRate = 0.0;
     int channels = 0;
+    juce::int64 limitedSamples = 0;   // NaN or beyond +-2^20 in the input, read as silence or the limit
     Analysis analysis;
 };
 
