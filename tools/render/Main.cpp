@@ -349,7 +349,25 @@ int runRender (const Options& o)
         return 130;
     }
 
-    // The plots, one after another on this thread.
+    // The plots, one after another on this thread. What they share (the settings line, the curve)
+    // depends only on the settings, so it is worked out once.
+    const bool isQuelvox = juce::String (settings.plugin->key) == "quelvox";
+    PlotInfo shared;
+    if (plot != juce::File())
+    {
+        auto processor = configuredProcessor (settings);
+        shared.settings = settingsLine (*processor);
+        for (const auto& a : settings.automations)
+            shared.settings << "   " << processor->getParameterName (a.index) << " automated " << juce::String (a.from, 2) << " to "
+                            << juce::String (a.to, 2);
+        if (isQuelvox)
+        {
+            shared.curve = staticCurve (settings, -80.0, 0.0, 0.25);
+            shared.thresholdDb = processor->getParameterScaled (quelvox::threshold);
+            shared.kneeDb = 6.0 * juce::jlimit (0.0f, 1.0f, processor->getParameterScaled (quelvox::softKnee));
+        }
+    }
+
     int failures = 0;
     for (auto& job : jobs)
     {
@@ -364,26 +382,11 @@ int runRender (const Options& o)
                           job.input.getFullPathName().toRawUTF8(), (long long) job.result.limitedSamples);
         if (job.plot == juce::File())
             continue;
-        PlotInfo info;
-        auto processor = configuredProcessor (settings);
+        auto info = shared;
         info.title = juce::String (settings.plugin->name) + "  " + job.input.getFileName();
-        info.settings = settingsLine (*processor);
-        for (const auto& a : settings.automations)
-            info.settings << "   " << processor->getParameterName (a.index) << " automated " << juce::String (a.from, 2) << " to "
-                          << juce::String (a.to, 2);
         try
         {
-            if (juce::String (settings.plugin->key) == "quelvox")
-            {
-                info.curve = staticCurve (settings, -80.0, 0.0, 0.25);
-                info.thresholdDb = processor->getParameterScaled (quelvox::threshold);
-                info.kneeDb = 6.0 * juce::jlimit (0.0f, 1.0f, processor->getParameterScaled (quelvox::softKnee));
-                writePng (plotQuelvox (job.result.analysis, info), job.plot);
-            }
-            else
-            {
-                writePng (plotVarimo (job.result.analysis, info), job.plot);
-            }
+            writePng (isQuelvox ? plotQuelvox (job.result.analysis, info) : plotVarimo (job.result.analysis, info), job.plot);
         }
         catch (const std::exception& e)
         {
