@@ -12,6 +12,13 @@ list(FILTER _vk_vst2_client_sources EXCLUDE REGEX "/juce_audio_plugin_client_VST
 list(APPEND _vk_vst2_client_sources "${CMAKE_CURRENT_LIST_DIR}/vst2/Vst2Client.cpp")
 set_target_properties(juce_audio_plugin_client_VST PROPERTIES INTERFACE_SOURCES "${_vk_vst2_client_sources}")
 
+# Likewise the VST3 targets compile bindings/vst3/Vst3Client.cpp (JUCE's VST3 wrapper with the
+# project's state reading in front of its component) in place of juce_audio_plugin_client_VST3.cpp.
+get_target_property(_vk_vst3_client_sources juce_audio_plugin_client_VST3 INTERFACE_SOURCES)
+list(FILTER _vk_vst3_client_sources EXCLUDE REGEX "/juce_audio_plugin_client_VST3\\.cpp$")
+list(APPEND _vk_vst3_client_sources "${CMAKE_CURRENT_LIST_DIR}/vst3/Vst3Client.cpp")
+set_target_properties(juce_audio_plugin_client_VST3 PROPERTIES INTERFACE_SOURCES "${_vk_vst3_client_sources}")
+
 # A format binary exports its entry points and nothing else: no symbol of JUCE, of the standard
 # library's templates or of the static libraries may clash with a host's. Unused code is dropped.
 # (GNU toolchains; on macOS JUCE's own export lists apply.)

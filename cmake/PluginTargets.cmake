@@ -83,6 +83,8 @@ function(vk_add_plugin target)
             set_target_properties(${format_target} PROPERTIES PREFIX "")
             install(TARGETS ${format_target} LIBRARY DESTINATION "${VK_VST2_INSTALL_DIR}")
         elseif(format_target MATCHES "_VST3$")
+            # The VST3 client reads a host's state with the bindings' VST3 state reader.
+            target_link_libraries(${format_target} PRIVATE vk_bindings)
             install(DIRECTORY "$<GENEX_EVAL:$<TARGET_PROPERTY:${format_target},JUCE_PLUGIN_ARTEFACT_FILE>>"
                     DESTINATION "${VK_VST3_INSTALL_DIR}" USE_SOURCE_PERMISSIONS)
         elseif(format_target MATCHES "_LV2$")

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Fuzzes the plug-ins: runs each libFuzzer target (all six, or those named) for the given time,
+# Fuzzes the plug-ins: runs each libFuzzer target (all eight, or those named) for the given time,
 # on every core, starting from the seeds, the kept reproducers and what earlier runs found (kept in
 # build/asan/fuzz/corpus). Prints each target's executions and findings; inputs that failed are
 # copied to tests/fuzz/reproducers/<target>/ (commit them: the test suite runs them from then on).
@@ -12,8 +12,8 @@ seconds="${1:-60}"
 shift || true
 targets=("$@")
 if [ "${#targets[@]}" -eq 0 ]; then
-  targets=(fuzz_state_varimo fuzz_state_quelvox fuzz_automation_varimo fuzz_automation_quelvox
-           fuzz_audiofile_varimo fuzz_audiofile_quelvox)
+  targets=(fuzz_state_varimo fuzz_state_quelvox fuzz_vst3state_varimo fuzz_vst3state_quelvox
+           fuzz_automation_varimo fuzz_automation_quelvox fuzz_audiofile_varimo fuzz_audiofile_quelvox)
 fi
 
 cmake --preset fuzz > /dev/null
@@ -33,7 +33,7 @@ for t in "${targets[@]}"; do
   findings="$root/findings/$t"
   mkdir -p "$corpus" "$findings" "tests/fuzz/reproducers/$t"
   rm -f "$findings"/*   # earlier findings are in tests/fuzz/reproducers already
-  case "$t" in fuzz_state_*) max_len=70000 ;; fuzz_audiofile_*) max_len=8192 ;; *) max_len=4096 ;; esac
+  case "$t" in fuzz_state_*|fuzz_vst3state_*) max_len=70000 ;; fuzz_audiofile_*) max_len=8192 ;; *) max_len=4096 ;; esac
   log="$root/$t.log"
 
   "$bin/$t" -fork="$(nproc)" -max_total_time="$seconds" -max_len="$max_len" \

@@ -34,6 +34,15 @@ TEST (FuzzReproducers, StateRestore)
     }
 }
 
+TEST (FuzzReproducers, Vst3StateRestore)
+{
+    for (const auto& plugin : test_support::plugins())
+    {
+        const auto target = std::string ("fuzz_vst3state_") + (plugin.name + 2);
+        checkAll (target.c_str(), fuzz_checks::restoreVst3State, plugin, fuzz_checks::vst3StateSeeds (plugin));
+    }
+}
+
 TEST (FuzzReproducers, Automation)
 {
     for (const auto& plugin : test_support::plugins())

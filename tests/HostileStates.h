@@ -76,6 +76,10 @@ inline std::vector<Case> all (const std::string& tag, const std::string& key)
         { "a 50 MB attribute", blobFor (element ("presetName=\"" + repeat ("x", 50 << 20) + "\"")), {} },
         { "one byte over the size limit", blobFor (valid ("0.25") + repeat (" ", 65537 - 9 - valid ("0.25").size())), {} },
         { "exactly at the size limit", blobFor (valid ("0.25") + repeat (" ", 65536 - 9 - valid ("0.25").size())), 0.25f },
+        // Read, and saved back in a form that reads again: a name whose escapes grow it fourfold
+        // past the size limit, and a plain one that fills the limit before the other attributes.
+        { "a preset name that grows when saved", blobFor (element ("presetName=\"" + repeat ("<>\t\n", 4125) + "\" " + key + "=\"0.25\"")), 0.25f },
+        { "a preset name up to the size limit", blobFor (element ("presetName=\"" + repeat ("n", 65536 - 9 - element ("presetName=\"\" " + key + "=\"0.25\"").size()) + "\" " + key + "=\"0.25\"")), 0.25f },
         // As many attributes as fit: read in one pass, the first of a repeated key counts.
         { "10,000 attributes", blobFor (element (repeat ("b=\"1\" ", 5000) + key + "=\"0.25\" " + key + "=\"0.75\" " + repeat ("c=\"1\" ", 5000))), 0.25f },
         // Nothing but one element with attributes is a state.

@@ -186,7 +186,8 @@ TEST (State, RestoringAnnouncesEveryValueWithoutAGestureAndKeepsItUnclamped)
 
 // Whatever the bytes, restoring returns, reads nothing out of bounds, and either ignores the state
 // as a whole or reads it as it means; each case once hung, crashed or overran JUCE's parser, or
-// is a shape a real state can take.
+// is a shape a real state can take. What a state restores, a fresh instance reads back from what
+// the first one saves.
 TEST (State, HostileBlobsAreIgnoredWholeOrReadAsTheyMean)
 {
     const std::pair<std::function<std::unique_ptr<PluginProcessor>()>, std::string> plugins[] = {
@@ -209,6 +210,10 @@ TEST (State, HostileBlobsAreIgnoredWholeOrReadAsTheyMean)
                 EXPECT_EQ (bitsOf (p->getParameter (0)), bitsOf (*c.firstParameter));
             else
                 EXPECT_TRUE (stateOf (*p) == before);
+
+            auto fresh = create();
+            restore (*fresh, stateOf (*p));
+            EXPECT_TRUE (stateOf (*fresh) == stateOf (*p));
         }
     }
 }
@@ -258,4 +263,33 @@ TEST (State, NonFiniteValuesRoundTrip)
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ (bitsOf (target.getParameter (i)), bitsOf (source.getParameter (i))) << i;
     EXPECT_TRUE (stateOf (target) == stateOf (source));
+}
+
+// A preset name restored from a hand-made state can be longer than a state may be once its
+// characters are escaped: the state is saved with the name cut to its longest beginning that
+// still fits, and the rest of the state as it is.
+TEST (State, APresetNameTooLongToSaveIsCutToTheLongestBeginningThatFits)
+{
+    const auto name = juce::String (hostile_states::repeat ("<>\t\n", 4125));
+    VarimoAudioProcessor p;
+    restore (p, blobFor ("<varimo presetName=\"" + name + "\" midgain=\"0.25\"/>"));
+    ASSERT_EQ (p.getPresetName(), name);
+
+    const auto saved = stateOf (p);
+    EXPECT_LE (saved.getSize(), (size_t) state_xml::maximumBlobSize);
+
+    VarimoAudioProcessor fresh;
+    restore (fresh, saved);
+    const auto kept = fresh.getPresetName();
+    EXPECT_TRUE (name.startsWith (kept));
+    EXPECT_GT (kept.length(), 0);
+    EXPECT_EQ (fresh.getParameter (0), 0.25f);
+
+    // One character more would not fit.
+    juce::XmlElement element ("varimo");
+    fresh.saveStateToXML (element);
+    element.setAttribute ("presetName", name.substring (0, kept.length() + 1));
+    juce::MemoryBlock longer;
+    state_xml::writeBlob (element, longer);
+    EXPECT_GT (longer.getSize(), (size_t) state_xml::maximumBlobSize);
 }

@@ -2,6 +2,7 @@
 // from the VST2 identity, so the VST3 version replaces the VST2 one), and the component state in
 // the VST2-compatible bank layout, which VST2 and VST3 builds exchange. Both plug-ins.
 #include "HostileStates.h"
+#include "HostileVst3States.h"
 #include "ProjectVersion.h"
 #include "QuelvoxAudioProcessor.h"
 #include "QuelvoxIdentity.h"
@@ -9,6 +10,7 @@
 #include "VarimoAudioProcessor.h"
 #include "VarimoIdentity.h"
 #include "Vst2Host.h"
+#include "Vst3Host.h"
 
 #include <gtest/gtest.h>
 
@@ -278,6 +280,94 @@ TEST_P (Vst3Binding, HostileStatesAreIgnoredWholeOrReadAsTheyMean)
         setComponentState (*hosted, containerFor (plugin, hostile.blob));
         EXPECT_EQ (first->getValue(), juce::jlimit (0.0f, 1.0f, hostile.firstParameter.value_or (0.7f)));
     }
+}
+
+// What a host hands the component's setState straight from a session or preset file, through the
+// factory of the built bundle: every layout JUCE's component reads, and damaged ones (some once
+// crashed the host inside JUCE's reader). Each is read as it means, or ignored whole and reported
+// as not loaded. The edit controller's own state calls take the same bytes and change nothing.
+TEST_P (Vst3Binding, DamagedContainersAreIgnoredWholeOrReadAsTheyMean)
+{
+    const auto& plugin = GetParam();
+    vst3_host::Vst3Plugin vst3 (plugin.binary());
+    ASSERT_TRUE (vst3.loaded());
+
+    const auto firstKey = plugin.create()->getParameterName (0).toStdString();
+    // The container JUCE writes, with the bypass off.
+    const auto baseline = vst3_host::vstW (vst3_host::bank (plugin.identity.pluginCode, project_version::code,
+        hostile_vst3_states::withTrailer (hostile_states::blobFor ("<" + std::string (plugin.rootTag) + " " + firstKey + "=\"0.7\"/>"),
+                                          hostile_vst3_states::privateData (false))));
+
+    // The first parameter as the component's own state says, read by the processor in-process.
+    const auto firstParameter = [&]
+    {
+        const auto state = vst3.getState();
+        auto reader = plugin.create();
+        reader->setStateInformation (static_cast<const char*> (state.getData()) + 176, (int) state.getSize() - 176);
+        return reader->getParameter (0);
+    };
+    const auto bypassFlag = [&] { return bigEndianAt (vst3.getState(), 12); };
+
+    for (const auto& c : hostile_vst3_states::all (plugin.rootTag, firstKey, plugin.identity.pluginCode))
+    {
+        SCOPED_TRACE (c.name);
+        ASSERT_EQ (vst3.setState (baseline), Steinberg::kResultTrue);
+        ASSERT_EQ (firstParameter(), 0.7f);
+        ASSERT_EQ (bypassFlag(), 0u);
+
+        const auto before = vst3.getState();
+        const auto result = vst3.setState (c.bytes);
+        if (c.firstParameter)
+        {
+            EXPECT_EQ (result, Steinberg::kResultTrue);
+            EXPECT_EQ (firstParameter(), *c.firstParameter);
+            EXPECT_EQ (bypassFlag(), c.name.find ("bypass on") != std::string::npos ? 1u : 0u);
+        }
+        else
+        {
+            EXPECT_EQ (result, Steinberg::kResultFalse);
+            EXPECT_EQ (vst3.getState(), before);
+        }
+
+        const auto restored = vst3.getState();
+        vst3_host::ByteStream stream (c.bytes);
+        vst3.controller->setComponentState (&stream);
+        stream.seek (0, Steinberg::IBStream::kIBSeekSet, nullptr);
+        vst3.controller->setState (&stream);
+        EXPECT_EQ (vst3.getState(), restored);
+    }
+}
+
+// Hosts' streams differ: some hand a state over in pieces, some cannot seek, a broken one may hand
+// over bytes for ever or claim more than it was asked for. The component reads what is there,
+// never more than a state can be, and reports a stream it cannot read as not loaded.
+TEST_P (Vst3Binding, StatesAreReadFromAnyHostStream)
+{
+    const auto& plugin = GetParam();
+    vst3_host::Vst3Plugin vst3 (plugin.binary());
+    ASSERT_TRUE (vst3.loaded());
+
+    const auto valid = hostile_vst3_states::all (plugin.rootTag, plugin.create()->getParameterName (0).toStdString(),
+                                                 plugin.identity.pluginCode)[0].bytes;
+    const auto before = vst3.getState();
+
+    struct Case { const char* name; std::function<void (vst3_host::ByteStream&)> shape; bool loads; };
+    const Case cases[] = {
+        { "in pieces of 7 bytes", [] (auto& s) { s.piece = 7; }, true },
+        { "cannot seek", [] (auto& s) { s.canSeek = false; }, false },
+        { "hands over bytes for ever", [] (auto& s) { s.endless = true; }, false },
+        { "claims more than it was asked for", [] (auto& s) { s.overclaim = 1 << 20; }, false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        vst3_host::ByteStream stream (valid);
+        c.shape (stream);
+        EXPECT_EQ (vst3.component->setState (&stream), c.loads ? Steinberg::kResultTrue : Steinberg::kResultFalse);
+        EXPECT_EQ (vst3.getState() == before, ! c.loads);
+        ASSERT_EQ (vst3.setState (before), Steinberg::kResultTrue);
+    }
+    EXPECT_EQ (vst3.component->setState (nullptr), Steinberg::kInvalidArgument);
 }
 
 // Non-finite values a VST3 host sends as parameter changes leave the output finite.

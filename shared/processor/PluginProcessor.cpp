@@ -160,6 +160,29 @@ void PluginProcessor::getStateInformation (juce::MemoryBlock& destData)
     juce::XmlElement element (description.rootTag);
     saveStateToXML (element);
     state_xml::writeBlob (element, destData);
+
+    // A state is always saved in a form the reader takes again. Only a preset name restored from a
+    // hand-made or damaged state can make it too long (the reader takes raw characters that the
+    // writer escapes, several bytes each): it is then saved cut to its longest beginning that fits.
+    // The rest of the element takes a few hundred bytes, so an empty name always fits.
+    if (destData.getSize() > (size_t) state_xml::maximumBlobSize)
+    {
+        const auto name = element.getStringAttribute ("presetName");
+        const auto fits = [&] (int length)
+        {
+            element.setAttribute ("presetName", name.substring (0, length));
+            state_xml::writeBlob (element, destData);
+            return destData.getSize() <= (size_t) state_xml::maximumBlobSize;
+        };
+
+        int longest = 0, tooLong = name.length();
+        while (tooLong - longest > 1)
+        {
+            const int middle = longest + (tooLong - longest) / 2;
+            (fits (middle) ? longest : tooLong) = middle;
+        }
+        fits (longest);
+    }
 }
 
 void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
@@ -168,6 +191,11 @@ void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
     // the whole state unless it is exactly the shape this plug-in writes.
     if (auto element = state_xml::readBlob (data, sizeInBytes, description.rootTag, stateAttributeNames))
         loadStateFromXML (element.get());
+}
+
+bool PluginProcessor::acceptsState (const void* data, int sizeInBytes) const
+{
+    return state_xml::readBlob (data, sizeInBytes, description.rootTag, stateAttributeNames) != nullptr;
 }
 
 juce::String PluginProcessor::getPresetName() const

@@ -85,6 +85,9 @@ public:
     //==============================================================================
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
+    // Whether setStateInformation would read these bytes rather than ignore them, for bindings
+    // that must tell their host whether a state was loaded.
+    bool acceptsState (const void* data, int sizeInBytes) const;
 
     // Adds "pluginVersion", "presetName" and one attribute per parameter key, in that order.
     void saveStateToXML (juce::XmlElement& element);

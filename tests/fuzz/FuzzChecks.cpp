@@ -1,7 +1,10 @@
 #include "FuzzChecks.h"
 
 #include "HostileStates.h"
+#include "HostileVst3States.h"
+#include "ProjectVersion.h"
 #include "Renderer.h"
+#include "Vst3Host.h"
 
 #include <unistd.h>
 
@@ -9,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <map>
 
 namespace fuzz_checks
 {
@@ -62,6 +66,30 @@ juce::MemoryBlock stateOf (juce::AudioProcessor& p)
     p.getStateInformation (block);
     return block;
 }
+
+// The built VST3 component of a plug-in, loaded once for the whole run, and the state it started
+// with. Kept to the end of the process: unloading a bundle is nothing the checks are about.
+struct LoadedVst3
+{
+    explicit LoadedVst3 (const juce::File& bundle) : plugin (vst3_host::binaryOf (bundle)) {}
+
+    vst3_host::Vst3Plugin plugin;
+    juce::MemoryBlock firstState;
+};
+
+LoadedVst3& loadedVst3 (const test_support::PluginUnderTest& plugin)
+{
+    static auto* loaded = new std::map<std::string, std::unique_ptr<LoadedVst3>>();
+    auto& entry = (*loaded)[plugin.name];
+    if (entry == nullptr)
+    {
+        entry = std::make_unique<LoadedVst3> (juce::File (std::string (plugin.name) == "++varimo" ? VK_VARIMO_VST3 : VK_QUELVOX_VST3));
+        if (! entry->plugin.loaded())
+            std::abort();
+        entry->firstState = entry->plugin.getState();
+    }
+    return *entry;
+}
 } // namespace
 
 const test_support::PluginUnderTest& pluginNamed (const std::string& shortName)
@@ -77,11 +105,13 @@ std::string restoreState (const test_support::PluginUnderTest& plugin, const std
     auto p = plugin.create();
     p->setStateInformation (data, (int) std::min<std::size_t> (size, (std::size_t) std::numeric_limits<int>::max()));
 
+    // A fresh instance, so that a saved state it could not read shows as its defaults.
     const auto first = stateOf (*p);
-    p->setStateInformation (first.getData(), (int) first.getSize());
-    const auto second = stateOf (*p);
+    const auto q = plugin.create();
+    q->setStateInformation (first.getData(), (int) first.getSize());
+    const auto second = stateOf (*q);
     if (first != second)
-        return "restoring a saved state and saving again changed it:\n" + first.toString().toStdString()
+        return "a fresh instance restored a saved state and saved something else:\n" + first.toString().toStdString()
              + "\n" + second.toString().toStdString();
 
     juce::MidiBuffer midi;
@@ -97,6 +127,31 @@ std::string restoreState (const test_support::PluginUnderTest& plugin, const std
         if (auto problem = firstNonFinite (buffer, channels, 64); ! problem.empty())
             return problem;
     }
+    return {};
+}
+
+std::string restoreVst3State (const test_support::PluginUnderTest& plugin, const std::uint8_t* data, std::size_t size)
+{
+    auto& vst3 = loadedVst3 (plugin);
+    if (vst3.plugin.setState (vst3.firstState) != Steinberg::kResultTrue)
+        return "the component refused the state it started with";
+
+    const juce::MemoryBlock bytes (data, size);
+    const bool loaded = vst3.plugin.setState (bytes) == Steinberg::kResultTrue;
+    const auto saved = vst3.plugin.getState();
+    if (! loaded && saved != vst3.firstState)
+        return "a state reported as not loaded changed the component";
+    if (loaded && vst3.plugin.setState (saved) != Steinberg::kResultTrue)
+        return "the component refused a state it saved";
+    if (loaded && vst3.plugin.getState() != saved)
+        return "the component restored a state it saved and saved something else";
+
+    vst3_host::ByteStream stream (bytes);
+    vst3.plugin.controller->setComponentState (&stream);
+    stream.seek (0, Steinberg::IBStream::kIBSeekSet, nullptr);
+    vst3.plugin.controller->setState (&stream);
+    if (vst3.plugin.getState() != saved)
+        return "the edit controller's state calls changed the component";
     return {};
 }
 
@@ -208,6 +263,33 @@ std::vector<std::vector<std::uint8_t>> stateSeeds (const test_support::PluginUnd
     for (const auto& hostile : hostile_states::all (plugin.name + 2, p->getParameterName (0).toStdString()))
         if (hostile.blob.getSize() <= 70000)
             add (hostile.blob);
+    return seeds;
+}
+
+std::vector<std::vector<std::uint8_t>> vst3StateSeeds (const test_support::PluginUnderTest& plugin)
+{
+    using namespace vst3_host;
+    std::vector<std::vector<std::uint8_t>> seeds;
+    const auto add = [&seeds] (const juce::MemoryBlock& b)
+    {
+        const auto* bytes = static_cast<const std::uint8_t*> (b.getData());
+        seeds.emplace_back (bytes, bytes + b.getSize());
+    };
+
+    const auto id = plugin.identity.pluginCode;
+    for (const auto& blob : stateSeeds (plugin))
+    {
+        if (blob.size() > 4096)
+            continue;
+        const juce::MemoryBlock b (blob.data(), blob.size());
+        const auto container = vstW (bank (id, project_version::code, hostile_vst3_states::withTrailer (b, hostile_vst3_states::privateData (false))));
+        add (container);
+        add (vstW (bank (id, project_version::code, b)));
+        add (presetFile ({ { "Comp", container } }));
+    }
+
+    for (const auto& c : hostile_vst3_states::all (plugin.name + 2, plugin.create()->getParameterName (0).toStdString(), id))
+        add (c.bytes);
     return seeds;
 }
 

@@ -13,9 +13,16 @@
 
 namespace fuzz_checks
 {
-// The bytes as a state blob: restoring returns; restore, save, restore, save gives the same bytes
-// twice; a block of audio afterwards is finite in every layout.
+// The bytes as a state blob: restoring returns; what the plug-in then saves, a fresh instance
+// restores and saves back byte for byte; a block of audio afterwards is finite in every layout.
 std::string restoreState (const test_support::PluginUnderTest&, const std::uint8_t* data, std::size_t size);
+
+// The bytes as what a VST3 host hands the built VST3 component's setState, through the bundle's
+// factory: restoring returns, and the state is read or ignored whole. Reported as loaded, the
+// state the component then saves it restores again and saves back byte for byte; reported as not
+// loaded, the component's state is what it was. The edit controller's state calls take the same
+// bytes and change nothing.
+std::string restoreVst3State (const test_support::PluginUnderTest&, const std::uint8_t* data, std::size_t size);
 
 // The bytes as a host's session: a sequence of parameter writes (any float, any index, through
 // the host's and the editor's setters), blocks of any length, bursts of NaN and infinities,
@@ -29,8 +36,11 @@ std::string automate (const test_support::PluginUnderTest&, const std::uint8_t* 
 std::string renderAudioFile (const test_support::PluginUnderTest&, const std::uint8_t* data, std::size_t size);
 
 // Inputs to start from: real states at several settings and the hostile blobs for restoreState,
-// a few short sessions for automate, short WAV, AIFF and FLAC files for renderAudioFile.
+// the same states in every layout a VST3 host hands over and the damaged containers for
+// restoreVst3State, a few short sessions for automate, short WAV, AIFF and FLAC files for
+// renderAudioFile.
 std::vector<std::vector<std::uint8_t>> stateSeeds (const test_support::PluginUnderTest&);
+std::vector<std::vector<std::uint8_t>> vst3StateSeeds (const test_support::PluginUnderTest&);
 std::vector<std::vector<std::uint8_t>> automationSeeds();
 std::vector<std::vector<std::uint8_t>> audioFileSeeds();
 

@@ -27,6 +27,7 @@ int main (int argc, char** argv)
     for (const auto* name : { "varimo", "quelvox" })
     {
         write (juce::String ("fuzz_state_") + name, fuzz_checks::stateSeeds (fuzz_checks::pluginNamed (name)));
+        write (juce::String ("fuzz_vst3state_") + name, fuzz_checks::vst3StateSeeds (fuzz_checks::pluginNamed (name)));
         write (juce::String ("fuzz_automation_") + name, fuzz_checks::automationSeeds());
         write (juce::String ("fuzz_audiofile_") + name, fuzz_checks::audioFileSeeds());
     }

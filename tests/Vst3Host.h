@@ -1,0 +1,277 @@
+#pragma once
+
+// A raw VST3 host for the tests and the fuzz targets: dlopen a built bundle's binary, enter the
+// module, ask its factory for the component and the edit controller, and call them directly, with
+// bytes no higher-level host would let through. Also the containers VST3 hosts hand over, built
+// from their byte layouts. Interface IDs are the SDK's inline ones, so no VST3 host library is
+// needed.
+#include <juce_core/juce_core.h>
+
+#include <pluginterfaces/base/ibstream.h>
+#include <pluginterfaces/base/ipluginbase.h>
+#include <pluginterfaces/vst/ivstcomponent.h>
+#include <pluginterfaces/vst/ivsteditcontroller.h>
+
+#include <climits>
+#include <optional>
+#include <vector>
+#include <cstring>
+#include <dlfcn.h>
+#include <string>
+
+namespace vst3_host
+{
+// A host's stream over bytes it holds. `piece` limits what one read hands over; a stream that
+// cannot seek, one that hands over bytes for ever or one that claims more than it was asked for
+// is what some hosts give.
+//
+// (The SDK's interfaces have no virtual destructors by design: an object goes through release().)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
+class ByteStream final : public Steinberg::IBStream,
+                         public Steinberg::ISizeableStream
+{
+public:
+    ByteStream() = default;
+    explicit ByteStream (const juce::MemoryBlock& b) : bytes (b) {}
+
+    juce::MemoryBlock bytes;
+    int piece = INT_MAX;
+    bool canSeek = true;
+    bool endless = false;
+    int overclaim = 0;
+
+    Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID iid, void** obj) override
+    {
+        if (std::memcmp (iid, Steinberg::IBStream_iid, 16) == 0 || std::memcmp (iid, Steinberg::FUnknown_iid, 16) == 0)
+            *obj = static_cast<Steinberg::IBStream*> (this);
+        else if (std::memcmp (iid, Steinberg::ISizeableStream_iid, 16) == 0)
+            *obj = static_cast<Steinberg::ISizeableStream*> (this);
+        else
+        {
+            *obj = nullptr;
+            return Steinberg::kNoInterface;
+        }
+        addRef();
+        return Steinberg::kResultOk;
+    }
+    // On the test's stack: counted, never deleted.
+    Steinberg::uint32 PLUGIN_API addRef() override  { return (Steinberg::uint32) ++references; }
+    Steinberg::uint32 PLUGIN_API release() override { return (Steinberg::uint32) --references; }
+
+    Steinberg::tresult PLUGIN_API read (void* buffer, Steinberg::int32 numBytes, Steinberg::int32* numBytesRead) override
+    {
+        auto n = endless ? (juce::int64) numBytes
+                         : juce::jlimit ((juce::int64) 0, (juce::int64) numBytes, (juce::int64) bytes.getSize() - position);
+        n = std::min (n, (juce::int64) piece);
+        if (endless)
+            std::memset (buffer, 'x', (size_t) n);
+        else if (n > 0)
+            std::memcpy (buffer, static_cast<const char*> (bytes.getData()) + position, (size_t) n);
+        position += n;
+        if (numBytesRead != nullptr)
+            *numBytesRead = (Steinberg::int32) n + overclaim;
+        return Steinberg::kResultOk;
+    }
+    Steinberg::tresult PLUGIN_API write (void* buffer, Steinberg::int32 numBytes, Steinberg::int32* numBytesWritten) override
+    {
+        if (buffer == nullptr || numBytes < 0)
+            return Steinberg::kInvalidArgument;
+        if ((juce::int64) bytes.getSize() < position + numBytes)
+            bytes.setSize ((size_t) (position + numBytes), true);
+        std::memcpy (static_cast<char*> (bytes.getData()) + position, buffer, (size_t) numBytes);
+        position += numBytes;
+        if (numBytesWritten != nullptr)
+            *numBytesWritten = numBytes;
+        return Steinberg::kResultOk;
+    }
+    Steinberg::tresult PLUGIN_API seek (Steinberg::int64 pos, Steinberg::int32 mode, Steinberg::int64* result) override
+    {
+        if (! canSeek)
+            return Steinberg::kResultFalse;
+        const auto base = mode == kIBSeekSet ? 0 : (mode == kIBSeekCur ? position : (juce::int64) bytes.getSize());
+        position = juce::jmax ((juce::int64) 0, base + pos);
+        if (result != nullptr)
+            *result = position;
+        return Steinberg::kResultOk;
+    }
+    Steinberg::tresult PLUGIN_API tell (Steinberg::int64* pos) override
+    {
+        if (pos != nullptr)
+            *pos = position;
+        return Steinberg::kResultOk;
+    }
+    Steinberg::tresult PLUGIN_API getStreamSize (Steinberg::int64& size) override
+    {
+        size = (Steinberg::int64) bytes.getSize();
+        return Steinberg::kResultOk;
+    }
+    Steinberg::tresult PLUGIN_API setStreamSize (Steinberg::int64 size) override
+    {
+        bytes.setSize ((size_t) size, true);
+        return Steinberg::kResultOk;
+    }
+
+private:
+    juce::int64 position = 0;
+    int references = 1;
+};
+#pragma GCC diagnostic pop
+
+// One component and one edit controller of a built VST3 bundle, initialised without a host
+// context, as a host has them before it connects them.
+class Vst3Plugin
+{
+public:
+    explicit Vst3Plugin (const juce::File& binary)
+    {
+        library = dlopen (binary.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
+        if (library == nullptr)
+            return;
+        auto entry = reinterpret_cast<bool (*) (void*)> (dlsym (library, "ModuleEntry"));
+        auto getFactory = reinterpret_cast<Steinberg::IPluginFactory* (*) ()> (dlsym (library, "GetPluginFactory"));
+        if (entry == nullptr || getFactory == nullptr || ! entry (library) || (factory = getFactory()) == nullptr)
+            return;
+
+        for (Steinberg::int32 i = 0; i < factory->countClasses(); ++i)
+        {
+            Steinberg::PClassInfo info {};
+            factory->getClassInfo (i, &info);
+            const bool isComponent = std::strcmp (info.category, "Audio Module Class") == 0;
+            void* object = nullptr;
+            factory->createInstance (info.cid, isComponent ? Steinberg::Vst::IComponent_iid : Steinberg::Vst::IEditController_iid, &object);
+            if (isComponent)
+                component = static_cast<Steinberg::Vst::IComponent*> (object);
+            else
+                controller = static_cast<Steinberg::Vst::IEditController*> (object);
+        }
+        if (component != nullptr)
+            component->initialize (nullptr);
+        if (controller != nullptr)
+            controller->initialize (nullptr);
+    }
+
+    ~Vst3Plugin()
+    {
+        if (controller != nullptr)
+        {
+            controller->terminate();
+            controller->release();
+        }
+        if (component != nullptr)
+        {
+            component->terminate();
+            component->release();
+        }
+        if (factory != nullptr)
+            factory->release();
+        if (library != nullptr)
+        {
+            if (auto exit = reinterpret_cast<bool (*) ()> (dlsym (library, "ModuleExit")))
+                exit();
+            dlclose (library);
+        }
+    }
+
+    bool loaded() const { return component != nullptr && controller != nullptr; }
+
+    Steinberg::tresult setState (const juce::MemoryBlock& bytes)
+    {
+        ByteStream stream (bytes);
+        return component->setState (&stream);
+    }
+
+    juce::MemoryBlock getState()
+    {
+        ByteStream stream;
+        return component->getState (&stream) == Steinberg::kResultOk ? stream.bytes : juce::MemoryBlock();
+    }
+
+    Steinberg::Vst::IComponent* component = nullptr;
+    Steinberg::Vst::IEditController* controller = nullptr;
+
+private:
+    void* library = nullptr;
+    Steinberg::IPluginFactory* factory = nullptr;
+
+    JUCE_DECLARE_NON_COPYABLE (Vst3Plugin)
+};
+
+// The binary inside a bundle, for this platform.
+inline juce::File binaryOf (const juce::File& bundle)
+{
+    return bundle.getChildFile ("Contents/x86_64-linux").getChildFile (bundle.getFileNameWithoutExtension() + ".so");
+}
+
+//==============================================================================
+// The containers, byte by byte.
+inline void bigEndian (juce::MemoryOutputStream& out, juce::uint32 value) { out.writeIntBigEndian ((int) value); }
+
+// JUCE's private trailer after a chunk: eight bytes, the private data, its length, the name.
+inline void trailer (juce::MemoryOutputStream& out, const juce::MemoryBlock& privateData)
+{
+    out.writeInt64 (0);
+    out << privateData;
+    out.writeInt64 ((juce::int64) privateData.getSize());
+    out << "JUCEPrivateData";
+}
+
+// A VST2 bank holding `chunk` as one opaque chunk, with its size field as given (or the chunk's).
+inline juce::MemoryBlock bank (juce::uint32 uniqueId, juce::uint32 version, const juce::MemoryBlock& chunk,
+                               std::optional<juce::uint32> sizeField = std::nullopt, const char* kind = "FBCh")
+{
+    juce::MemoryOutputStream out;
+    for (auto value : { juce::ByteOrder::bigEndianInt ("CcnK"), (juce::uint32) (152 + chunk.getSize()),
+                        juce::ByteOrder::bigEndianInt (kind), 2u, uniqueId, version, 0u, 0u })
+        bigEndian (out, value);
+    out.writeRepeatedByte (0, 124);
+    bigEndian (out, sizeField.value_or ((juce::uint32) chunk.getSize()));
+    out << chunk;
+    return out.getMemoryBlock();
+}
+
+// "VstW", the header length, version 1 and the bypass flag, then what follows.
+inline juce::MemoryBlock vstW (const juce::MemoryBlock& following, juce::uint32 headerLength = 8, bool bypassed = false)
+{
+    juce::MemoryOutputStream out;
+    for (auto value : { juce::ByteOrder::bigEndianInt ("VstW"), headerLength, 1u, bypassed ? 1u : 0u })
+        bigEndian (out, value);
+    out << following;
+    return out.getMemoryBlock();
+}
+
+// A VST3 preset file: the 48-byte header, then each chunk, then the chunk list, whose offset is
+// the header's last field unless `listOffset` says otherwise.
+struct PresetChunk
+{
+    const char* id;
+    juce::MemoryBlock data;
+};
+inline juce::MemoryBlock presetFile (const std::vector<PresetChunk>& chunks, std::optional<juce::uint64> listOffset = std::nullopt)
+{
+    juce::MemoryOutputStream out;
+    out << "VST3";
+    out.writeInt (1);
+    out.writeRepeatedByte ('0', 32);
+    out.writeInt64 (0);
+    std::vector<juce::int64> offsets;
+    for (const auto& c : chunks)
+    {
+        offsets.push_back ((juce::int64) out.getDataSize());
+        out << c.data;
+    }
+    const auto list = (juce::uint64) out.getDataSize();
+    out << "List";
+    out.writeInt ((int) chunks.size());
+    for (size_t i = 0; i < chunks.size(); ++i)
+    {
+        out.write (chunks[i].id, 4);
+        out.writeInt64 (offsets[i]);
+        out.writeInt64 ((juce::int64) chunks[i].data.getSize());
+    }
+    auto file = out.getMemoryBlock();
+    const auto offset = juce::ByteOrder::swapIfBigEndian (listOffset.value_or (list));
+    file.copyFrom (&offset, 40, 8);
+    return file;
+}
+}
