@@ -154,6 +154,27 @@ TEST (ParameterLimits, NaNKeepsTheValueLastUsed)
         }
 }
 
+// Before any value was used, a NaN (from a state loaded into a fresh instance, say) reads as the
+// value the processor starts with: the output is a fresh instance's. The gains still fade in from
+// where their glides start.
+TEST (ParameterLimits, NaNInAFreshInstanceReadsAsTheStartValue)
+{
+    for (const auto& plugin : plugins())
+        for (int index = 0; index < plugin.create()->getNumParameters(); ++index)
+        {
+            SCOPED_TRACE (testing::Message() << plugin.name << " index " << index);
+            const int channels = plugin.layouts.back();
+            auto withNaN = plugin.createWith (channels), fresh = plugin.createWith (channels);
+            withNaN->setParameter (index, nanValue);
+
+            const bool isSwitch = juce::String (plugin.name) == "++varimo" ? index == varimo::direction
+                                                                         : (index == quelvox::rmsOrPeak || index == quelvox::stereoLinked);
+            if (isSwitch)
+                fresh->setParameter (index, 0.0f);
+            EXPECT_TRUE (sameBits (run (*withNaN, channels, 3), run (*fresh, channels, 3)));
+        }
+}
+
 // After any hostile value, a valid one gives exact behaviour again: ++varimo's output matches a
 // processor that never saw the hostile value from the second block on (the first ramps from where
 // the hostile value left the gain); ++quelvox rebuilds exactly the derived values and stays finite,

@@ -309,7 +309,7 @@ TEST (QuelvoxEngineLayouts, ThreeOrMoreChannelsPassUntouched)
         for (int k = 0; k < 32; ++k)
             buffer.setSample (ch, k, 0.25f * (float) (ch + 1));
 
-    engine.process (buffer.getArrayOfWritePointers(), 3, 32, parameters, rate, meters);
+    engine.process (buffer.getArrayOfWritePointers(), 3, 32, parameters, rate, BlockPart::whole (32), meters);
 
     for (int ch = 0; ch < 3; ++ch)
         for (int k = 0; k < 32; ++k)

@@ -343,7 +343,9 @@ TEST (Vst2Binding, HostileParameterValuesKeepTheOutputFinite)
 // A host may pass any block length, whatever size it prepared, with null, shared or crossed
 // channel pointers (hosts do, for disabled outputs). JUCE's wrapper once overran its scratch
 // buffers on a block longer than twice the prepared size with such pointers; now every pattern
-// gives the in-process processor's output for the same block, in every output the host can read.
+// gives the in-process processor's output for the same block, in every output the host can read,
+// bit for bit, with the gains gliding across the whole block (the client once ran a whole glide
+// in each 512-frame slice).
 TEST (Vst2Binding, BlocksOfAnyLengthWithAnyChannelPointers)
 {
     enum Pattern { separate, inPlace, secondOutputNull, outputsShared, outputCrossesInput, inputsNull, outputsNull };
@@ -359,13 +361,19 @@ TEST (Vst2Binding, BlocksOfAnyLengthWithAnyChannelPointers)
                 auto reference = c.create();
                 reference->setPlayConfigDetails (2, 2, 48000.0, 64);
 
-                // Settle both at steady settings, so that how a block is cut up changes nothing.
+                // Settle both, then move every parameter: the block glides its gains from the
+                // settled ones and takes every other change at its start.
                 for (int i = 0; i < 8; ++i)
                 {
                     auto hosted = test_support::Stereo::noise (64, i), local = hosted;
                     float* p[2] = { hosted.left.data(), hosted.right.data() };
                     plugin.effect->processReplacing (plugin.effect, p, p, 64);
                     test_support::process (*reference, local, 64);
+                }
+                for (int i = 0; i < reference->getNumParameters(); ++i)
+                {
+                    plugin.effect->setParameter (plugin.effect, i, 0.3f + 0.05f * (float) i);
+                    reference->setParameter (i, 0.3f + 0.05f * (float) i);
                 }
 
                 const auto input = test_support::Stereo::noise (n, 99);

@@ -1,40 +1,41 @@
 // The VST2 client: JUCE's VST2 wrapper, unchanged, with the project's process entry in front of
 // it (see Vst2BlockGuard.h). This file replaces JUCE's juce_audio_plugin_client_VST2.cpp in the
-// VST2 format targets (bindings/PluginFormats.cmake).
+// VST2 format targets (bindings/Formats.cmake).
 #include <juce_audio_plugin_client/juce_audio_plugin_client_VST2.cpp>
 
 #if JucePlugin_Build_VST
 
+#include "PrivateMember.h"
 #include "Vst2BlockGuard.h"
+#include "processor/GainRamp.h"
+#include "processor/PluginProcessor.h"
 
-namespace
-{
 // The wrapper keeps its processor private, and the guard must know which channels the wrapper
 // will touch: the processor's, not the effect's (a host that set a mono arrangement still passes
-// the effect's two). An explicit instantiation may name a private member; the friend function it
-// defines hands the member pointer out. Nothing of JUCE is edited.
+// the effect's two).
+namespace private_member
+{
 struct WrapperProcessor
 {
     friend constexpr auto member (WrapperProcessor);
 };
-
-template <auto pointer, typename Tag>
-struct PrivateMember
-{
-    friend constexpr auto member (Tag) { return pointer; }
-};
-
 template struct PrivateMember<&JuceVSTWrapper::processor, WrapperProcessor>;
+}
 
+namespace
+{
 juce::AudioProcessor& processorOf (JuceVSTWrapper& wrapper)
 {
-    return *(wrapper.*member (WrapperProcessor {}));
+    return *(wrapper.*member (private_member::WrapperProcessor {}));
 }
 
 // Both plug-ins have at most two channels each way.
 constexpr int maximumChannels = 2;
-// Blocks that need scratch channels run in slices of this length, on the stack.
+// Blocks that need scratch channels run in slices of this length, on the stack. The engines work
+// a chunk of frames at a time (their ramps' gains, their vectorised passes); a slice that starts
+// where a chunk of the whole block would start computes every frame exactly as the whole block.
 constexpr int sliceLength = 512;
+static_assert (sliceLength % GainRamp::chunkCapacity == 0);
 
 template <typename Sample>
 void callWrapper (JuceVSTWrapper& wrapper, Sample** inputs, Sample** outputs, juce::int32 numSamples)
@@ -49,12 +50,13 @@ void callWrapper (JuceVSTWrapper& wrapper, Sample** inputs, Sample** outputs, ju
 // straight to the wrapper, which then never needs scratch of its own. Otherwise each output that
 // is null, repeats an earlier output or is another channel's input is written into scratch and
 // copied out after each slice (a repeated output ends with the later channel's samples), and a
-// null input reads silence.
+// null input reads silence. The processor hears which part of the host's block each slice is, so
+// that its glides span the host's block as they do with distinct channels.
 template <typename Sample>
 void processGuarded (Vst2::AEffect* effect, Sample** inputs, Sample** outputs, Vst2::VstInt32 numSamples)
 {
     auto& wrapper = *static_cast<JuceVSTWrapper*> (effect->object);
-    const auto& processor = processorOf (wrapper);
+    auto& processor = processorOf (wrapper);
     const int numIn = processor.getTotalNumInputChannels(), numOut = processor.getTotalNumOutputChannels();
 
     if (numSamples <= 0 || outputs == nullptr)
@@ -90,6 +92,7 @@ void processGuarded (Vst2::AEffect* effect, Sample** inputs, Sample** outputs, V
 
     Sample scratch[maximumChannels][sliceLength];
     Sample silence[sliceLength] = {};
+    auto* slicedProcessor = dynamic_cast<PluginProcessor*> (&processor);
 
     for (int start = 0; start < numSamples; start += sliceLength)
     {
@@ -102,12 +105,18 @@ void processGuarded (Vst2::AEffect* effect, Sample** inputs, Sample** outputs, V
         for (int i = 0; i < numOut; ++i)
             out[i] = needsScratch[i] ? scratch[i] : outputs[i] + start;
 
+        if (slicedProcessor != nullptr)
+            slicedProcessor->setNextBlockPart ({ start, (int) numSamples });
         callWrapper (wrapper, in, out, n);
 
         for (int i = 0; i < numOut; ++i)
             if (needsScratch[i] && outputs[i] != nullptr)
                 std::copy (scratch[i], scratch[i] + n, outputs[i] + start);
     }
+
+    // The wrapper skips the processor while it is suspended: leave no part behind for later calls.
+    if (slicedProcessor != nullptr)
+        slicedProcessor->setNextBlockPart ({});
 }
 
 void install (juce::AudioProcessor& processor)

@@ -35,7 +35,7 @@ void QuelvoxAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     // One or two inputs are processed; any other layout (or a buffer short of channels) passes.
     const int numInputs = getTotalNumInputChannels();
     const int channels = numInputs <= buffer.getNumChannels() ? numInputs : 0;
-    engine.process (buffer.getArrayOfWritePointers(), channels, buffer.getNumSamples(), parameters.get(),
-                    getSampleRate(), *this);
+    const int n = buffer.getNumSamples();
+    engine.process (buffer.getArrayOfWritePointers(), channels, n, parameters.get(), getSampleRate(), takeBlockPart (n), *this);
     clearOutputsWithoutInput (buffer);
 }

@@ -147,6 +147,8 @@ void QuelvoxEngine::initialiseDerivedValues (const std::atomic<float>* parameter
 {
     for (int index : { ratio, threshold, softKnee, attack, release, detect })
         lastParameters[index] = load (parameters, index);
+    inGainTarget = rampTarget (parameters, inGain, lastParameters[inGain]);
+    makeupGainTarget = rampTarget (parameters, makeupGain, lastParameters[makeupGain]);
 
     CompSetThreshold();   // builds the gain table too
     setRmsWindow();
@@ -442,31 +444,19 @@ void QuelvoxEngine::updateRmsWindow (const std::atomic<float>* parameters)
 }
 
 void QuelvoxEngine::process (float* const* io, int numChannels, int n, const std::atomic<float>* parameters,
-                             double sampleRate, MeterLevels& meters)
+                             double sampleRate, BlockPart part, MeterLevels& meters)
 {
-    updateCurve (parameters);
-    updateEnvelopeFactors (parameters, sampleRate);
-    updateRmsWindow (parameters);
-
-    // Detector mode and link hold for the whole block; exactly 0.5 means peak, unlinked.
-    lastParameters[rmsOrPeak] = parameters[rmsOrPeak].load (std::memory_order_relaxed);
-    lastParameters[stereoLinked] = parameters[stereoLinked].load (std::memory_order_relaxed);
-    const BlockSettings block { parameter_reading::switchedOn (lastParameters[rmsOrPeak]),
-                               parameter_reading::switchedOn (lastParameters[stereoLinked]) };
-
-    // The gains glide from where the last block ended; an empty block takes no steps.
-    const float r = n > 0 ? 1.0f / (float) n : 0.0f;
-    const float inTarget = rampTarget (parameters, inGain, lastParameters[inGain]);
-    const float makeupTarget = rampTarget (parameters, makeupGain, lastParameters[makeupGain]);
-    inGainStep = (inTarget - lastParameters[inGain]) * r;
-    makeupGainStep = (makeupTarget - lastParameters[makeupGain]) * r;
-
     // Mono or stereo; any other layout passes untouched, with ramps and meters standing still.
-    if (numChannels != 1 && numChannels != 2)
+    const bool processed = numChannels == 1 || numChannels == 2;
+
+    if (part.startsBlock())
+        startBlock (parameters, sampleRate, part.hostLength, processed);
+    if (! processed)
         return;
 
-    inRamp.start (lastParameters[inGain], inGainStep);
-    makeupRamp.start (lastParameters[makeupGain], makeupGainStep);
+    // Detector mode and link hold for the whole block; exactly 0.5 means peak, unlinked.
+    const BlockSettings block { parameter_reading::switchedOn (lastParameters[rmsOrPeak]),
+                               parameter_reading::switchedOn (lastParameters[stereoLinked]) };
     MeterPeaks peaks (meters);
 
     // A chunk at a time: the ramps' gains for the chunk, then its frames.
@@ -491,10 +481,37 @@ void QuelvoxEngine::process (float* const* io, int numChannels, int n, const std
 
     peaks.storeTo (meters);
 
-    // The ramps land on their targets (read again now), whatever float drift their steps
-    // gathered, and the meters decay.
-    lastParameters[inGain] = rampTarget (parameters, inGain, inTarget);
-    lastParameters[makeupGain] = rampTarget (parameters, makeupGain, makeupTarget);
+    if (part.endsBlock (n))
+        endBlock (parameters, meters);
+}
+
+// Where the host's block starts: whatever the changed parameters derive, the switches, and the
+// gain ramps from where the last block ended to this block's targets in equal steps over the
+// host's whole block (an empty block takes no steps; a NaN target holds the ramp).
+void QuelvoxEngine::startBlock (const std::atomic<float>* parameters, double sampleRate, int hostLength, bool processed)
+{
+    updateCurve (parameters);
+    updateEnvelopeFactors (parameters, sampleRate);
+    updateRmsWindow (parameters);
+    lastParameters[rmsOrPeak] = parameters[rmsOrPeak].load (std::memory_order_relaxed);
+    lastParameters[stereoLinked] = parameters[stereoLinked].load (std::memory_order_relaxed);
+
+    if (! processed)
+        return;
+
+    const float r = hostLength > 0 ? 1.0f / (float) hostLength : 0.0f;
+    inGainTarget = rampTarget (parameters, inGain, inGainTarget);
+    makeupGainTarget = rampTarget (parameters, makeupGain, makeupGainTarget);
+    inRamp.start (lastParameters[inGain], (inGainTarget - lastParameters[inGain]) * r);
+    makeupRamp.start (lastParameters[makeupGain], (makeupGainTarget - lastParameters[makeupGain]) * r);
+}
+
+// Where the host's block ends: the ramps land on their targets (read again now), whatever float
+// drift their steps gathered, and the meters decay.
+void QuelvoxEngine::endBlock (const std::atomic<float>* parameters, MeterLevels& meters)
+{
+    lastParameters[inGain] = inGainTarget = rampTarget (parameters, inGain, inGainTarget);
+    lastParameters[makeupGain] = makeupGainTarget = rampTarget (parameters, makeupGain, makeupGainTarget);
     meters.decayMeters();
 }
 

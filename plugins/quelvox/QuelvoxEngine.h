@@ -1,6 +1,7 @@
 #pragma once
 
 #include "QuelvoxParameters.h"
+#include "processor/BlockPart.h"
 #include "processor/GainRamp.h"
 #include "processor/MeterLevels.h"
 
@@ -37,14 +38,15 @@ public:
     ~QuelvoxEngine();
 
     // Computes every derived value that does not need the sample rate from the current parameters,
-    // so that the engine is valid before its first block. The ramp positions stay where the
+    // so that the engine is valid before its first block, and takes the gain targets as the ones
+    // last used (a NaN stored before any block reads as them). The ramp positions stay where the
     // constructor put them.
     void initialiseDerivedValues (const std::atomic<float>* parameters);
 
-    // One block of n frames in place on `channels` (one or two of them; any other count passes
-    // untouched). `parameters` is the processor's normalised store.
+    // n frames in place on `channels` (one or two of them; any other count passes untouched), the
+    // part `part` of the host's block. `parameters` is the processor's normalised store.
     void process (float* const* channels, int numChannels, int n, const std::atomic<float>* parameters,
-                  double sampleRate, MeterLevels& meters);
+                  double sampleRate, BlockPart part, MeterLevels& meters);
 
     //==============================================================================
     void CompInit();
@@ -112,6 +114,8 @@ private:
     CurveReader curveReader() const noexcept;
     float computeEntry (int i) const noexcept;
 
+    void startBlock (const std::atomic<float>* parameters, double sampleRate, int hostLength, bool processed);
+    void endBlock (const std::atomic<float>* parameters, MeterLevels&);
     void updateCurve (const std::atomic<float>* parameters);
     void updateEnvelopeFactors (const std::atomic<float>* parameters, double sampleRate);
     void updateRmsWindow (const std::atomic<float>* parameters);
@@ -175,7 +179,8 @@ private:
     int rmsIndex = 0;
     float rmsSum = 0.0f;
     ChannelState channels[2];
-    float inGainStep = 0.0f, makeupGainStep = 0.0f;
+    // The gain targets of the host block in hand; a NaN target reads as the one used before.
+    float inGainTarget = 0.5f, makeupGainTarget = 0.0f;
     GainRamp inRamp { gain_laws::plusMinus20dB }, makeupRamp { quelvox::makeupGainLaw };
 
     JUCE_DECLARE_NON_COPYABLE (QuelvoxEngine)

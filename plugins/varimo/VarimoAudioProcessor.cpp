@@ -7,6 +7,7 @@ VarimoAudioProcessor::VarimoAudioProcessor()
 {
     for (int i = 0; i < varimo::numParameters; ++i)
         parameters[(size_t) i].store (description.parameters[i].normalisedDefault, std::memory_order_relaxed);
+    engine.startFrom (parameters.get());
 }
 
 VarimoAudioProcessor::~VarimoAudioProcessor() = default;
@@ -20,7 +21,8 @@ void VarimoAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
 {
     juce::ScopedNoDenormals noDenormals;
     const bool stereo = buffer.getNumChannels() >= 2;
+    const int n = buffer.getNumSamples();
     engine.process (parameters.get(), stereo ? buffer.getWritePointer (0) : nullptr,
-                    stereo ? buffer.getWritePointer (1) : nullptr, buffer.getNumSamples(), *this);
+                    stereo ? buffer.getWritePointer (1) : nullptr, n, takeBlockPart (n), *this);
     clearOutputsWithoutInput (buffer);
 }

@@ -52,63 +52,76 @@ void updateMidSideGain (float stored, float& source, float& linear) noexcept
 }
 } // namespace
 
-void VarimoEngine::process (const std::atomic<float>* parameters, float* ch1, float* ch2, int n, MeterLevels& meters)
+void VarimoEngine::startFrom (const std::atomic<float>* parameters)
+{
+    const auto param = [parameters] (int index) { return parameters[index].load (std::memory_order_relaxed); };
+    inGainTarget = parameter_reading::limitedOr (param (varimo::inGain), inGainTarget);
+    outGainTarget = parameter_reading::limitedOr (param (varimo::outGain), outGainTarget);
+    updateMidSideGain (param (varimo::midGain), midGainSource, midGainLinear);
+    updateMidSideGain (param (varimo::sideGain), sideGainSource, sideGainLinear);
+}
+
+void VarimoEngine::process (const std::atomic<float>* parameters, float* ch1, float* ch2, int n, BlockPart part,
+                            MeterLevels& meters)
 {
     using parameter_reading::limitedOr;
     const auto param = [parameters] (int index) { return parameters[index].load (std::memory_order_relaxed); };
 
-    // The ramps run from where the last block ended to this block's targets in n equal steps of
-    // the normalised value, i.e. equal dB steps. An empty block takes no steps (a zero step keeps
-    // 1/0 out of the members); a NaN target holds the ramp.
-    const float r = n > 0 ? 1.0f / (float) n : 0.0f;
-    const float inTarget = limitedOr (param (varimo::inGain), inGainCurrent);
-    const float outTarget = limitedOr (param (varimo::outGain), outGainCurrent);
-    inGainStep = (inTarget - inGainCurrent) * r;
-    outGainStep = (outTarget - outGainCurrent) * r;
+    if (part.startsBlock())
+    {
+        // The ramps run from where the last block ended to this block's targets in equal steps of
+        // the normalised value over the host's whole block, i.e. equal dB steps. An empty block
+        // takes no steps (a zero step keeps 1/0 out); a NaN target holds the ramp.
+        const float r = part.hostLength > 0 ? 1.0f / (float) part.hostLength : 0.0f;
+        inGainTarget = limitedOr (param (varimo::inGain), inGainTarget);
+        outGainTarget = limitedOr (param (varimo::outGain), outGainTarget);
+        inRamp.start (inGainCurrent, (inGainTarget - inGainCurrent) * r);
+        outRamp.start (outGainCurrent, (outGainTarget - outGainCurrent) * r);
 
-    updateMidSideGain (param (varimo::midGain), midGainSource, midGainLinear);
-    updateMidSideGain (param (varimo::sideGain), sideGainSource, sideGainLinear);
+        updateMidSideGain (param (varimo::midGain), midGainSource, midGainLinear);
+        updateMidSideGain (param (varimo::sideGain), sideGainSource, sideGainLinear);
 
-    // Above 0.5 decodes mid/side to left/right; exactly 0.5 still encodes.
-    const bool decode = parameter_reading::switchedOn (param (varimo::direction));
+        // Above 0.5 decodes mid/side to left/right; exactly 0.5 still encodes.
+        decoding = parameter_reading::switchedOn (param (varimo::direction));
+    }
 
     if (ch1 != nullptr && ch2 != nullptr && n > 0)
     {
         MeterPeaks peaks (meters);
-        inRamp.start (inGainCurrent, inGainStep);
-        outRamp.start (outGainCurrent, outGainStep);
 
         if (inRamp.isFlat() && outRamp.isFlat())
         {
             const float gIn = inRamp.flatGain(), gOut = outRamp.flatGain();
-            decode ? processFrames<true, false> (ch1, ch2, n, &gIn, &gOut, peaks)
-                   : processFrames<false, false> (ch1, ch2, n, &gIn, &gOut, peaks);
+            decoding ? processFrames<true, false> (ch1, ch2, n, &gIn, &gOut, peaks)
+                     : processFrames<false, false> (ch1, ch2, n, &gIn, &gOut, peaks);
         }
         else
         {
             // The gain of frame k is the ramp before its k-th step, so frame 0 still uses the
             // previous block's target.
-            constexpr int chunk = 256;
+            constexpr int chunk = GainRamp::chunkCapacity;
             float inGains[chunk], outGains[chunk];
             for (int start = 0; start < n; start += chunk)
             {
                 const int length = std::min (chunk, n - start);
                 inRamp.fill (inGains, length);
                 outRamp.fill (outGains, length);
-                decode ? processFrames<true, true> (ch1 + start, ch2 + start, length, inGains, outGains, peaks)
-                       : processFrames<false, true> (ch1 + start, ch2 + start, length, inGains, outGains, peaks);
+                decoding ? processFrames<true, true> (ch1 + start, ch2 + start, length, inGains, outGains, peaks)
+                         : processFrames<false, true> (ch1 + start, ch2 + start, length, inGains, outGains, peaks);
             }
         }
 
         peaks.storeTo (meters);
     }
 
-    // Land exactly on the targets (read again now), so that float drift across the steps never
-    // accumulates and the next block ramps from there.
-    inGainCurrent = limitedOr (param (varimo::inGain), inTarget);
-    outGainCurrent = limitedOr (param (varimo::outGain), outTarget);
-
-    meters.decayMeters();
+    if (part.endsBlock (n))
+    {
+        // Land exactly on the targets (read again now), so that float drift across the steps
+        // never accumulates and the next block ramps from there.
+        inGainCurrent = inGainTarget = limitedOr (param (varimo::inGain), inGainTarget);
+        outGainCurrent = outGainTarget = limitedOr (param (varimo::outGain), outGainTarget);
+        meters.decayMeters();
+    }
 }
 
 // Frames are independent but for the peaks, so they run eight at a time with a peak per lane,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "processor/BlockPart.h"
 #include "processor/GainRamp.h"
 #include "processor/MeterLevels.h"
 
@@ -11,32 +12,38 @@
 // block, from where the previous block ended to the block's targets; the mid and side gains and
 // the direction change at block boundaries.
 //
-// Audio thread only. The engine reads the processor's normalised store once per block (and the
-// two gain targets again at its end) through the parameter reading rules.
+// Audio thread only. The engine reads the processor's normalised store once per host block (and
+// the two gain targets again at its end) through the parameter reading rules.
 class VarimoEngine
 {
 public:
-    // One block of n frames, in place: ch1 and ch2 are left and right, or mid and side when
-    // decoding. Without two channels (either pointer null) no frame is processed, but the ramps
-    // still land on their targets and the meters decay.
-    void process (const std::atomic<float>* parameters, float* ch1, float* ch2, int n, MeterLevels& meters);
+    // Takes the values the processor starts with as the ones last used: a NaN stored before any
+    // block reads as them. Called once the store holds them.
+    void startFrom (const std::atomic<float>* parameters);
+
+    // n frames in place, the part `part` of the host's block: ch1 and ch2 are left and right, or
+    // mid and side when decoding. Without two channels (either pointer null) no frame is
+    // processed, but the ramps still land on their targets and the meters decay.
+    void process (const std::atomic<float>* parameters, float* ch1, float* ch2, int n, BlockPart part, MeterLevels& meters);
 
 private:
     template <bool decode, bool ramping>
     void processFrames (float* ch1, float* ch2, int n, const float* inGains, const float* outGains, MeterPeaks&);
 
-    // Ramp positions, in normalised units of "ingain" and "outgain". They start at 0 (-20 dB),
-    // so the first block fades both gains in to their targets.
+    // Ramp positions between blocks, in normalised units of "ingain" and "outgain". They start at
+    // 0 (-20 dB), so the first block fades both gains in to their targets.
     float inGainCurrent = 0.0f;
     float outGainCurrent = 0.0f;
-    float inGainStep = 0.0f;
-    float outGainStep = 0.0f;
+    // The targets of the host block in hand; a NaN target reads as the one used before.
+    float inGainTarget = 0.0f;
+    float outGainTarget = 0.0f;
     GainRamp inRamp { gain_laws::plusMinus20dB }, outRamp { gain_laws::plusMinus20dB };
 
-    // Linear mid and side gains for the current block, and the stored values they were taken
+    // Linear mid and side gains for the host block in hand, and the stored values they were taken
     // from (a NaN keeps the previous block's gain; an unchanged value costs no power).
     float midGainLinear = 1.0f;
     float sideGainLinear = 1.0f;
     float midGainSource = std::numeric_limits<float>::quiet_NaN();
     float sideGainSource = std::numeric_limits<float>::quiet_NaN();
+    bool decoding = false;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BlockPart.h"
 #include "ExtendedAudioProcessor.h"
 #include "MeterLevels.h"
 #include "ParameterDescriptor.h"
@@ -99,7 +100,20 @@ public:
 
     juce::String getPresetName() const;
 
+    // A binding that cuts the host's block into slices says, before each call, which part of the
+    // block the call is; without it every call is a whole block. Audio thread.
+    void setNextBlockPart (BlockPart part) noexcept { nextBlockPart = part; }
+
 protected:
+    // The part of the host's block this processBlock call is (and the next call a whole block
+    // again, unless a binding says otherwise).
+    BlockPart takeBlockPart (int numFrames) noexcept
+    {
+        const auto part = nextBlockPart.hostLength > 0 ? nextBlockPart : BlockPart::whole (numFrames);
+        nextBlockPart = {};
+        return part;
+    }
+
     bool isValidIndex (int index) const noexcept { return index >= 0 && index < numParameters; }
 
     // The end of every block: outputs without a matching input are silent (JUCE's rule for them).
@@ -119,6 +133,8 @@ protected:
     std::atomic<int> currentProgram { 0 };
 
 private:
+    BlockPart nextBlockPart;
+
     void announceRestoredValues();
 
     static BusesProperties busesFor (const ProcessorDescription&);
