@@ -98,6 +98,7 @@ inline std::vector<Case> all (const std::string& tag, const std::string& key, ju
         { "a negative chunk size", bank (id, 0x90002, chunk, 0xfffffff0u), {} },
         { "another plug-in's bank", bank (id ^ 1, 0x90002, chunk), {} },
         { "a bank of programs", bank (id, 0x90002, chunk, std::nullopt, "FxBk"), {} },
+        { "a trailer shorter than itself", vstW (bank (id, 0x90002, joined ({ bytesOf (std::string (8, '\0')), bytesOf ("JUCEPrivateData") }))), {} },
         { "a trailer longer than its chunk", vstW (bank (id, 0x90002, overlong.getMemoryBlock())), {} },
         { "a trailer asking for 2 GB", vstW (bank (id, 0x90002, withTrailer (blob, greedy))), {} },
         { "a trailer of unknown private data", vstW (bank (id, 0x90002, withTrailer (blob, bytesOf ("JUCEPrivateData")))), {} },

@@ -52,14 +52,18 @@ std::optional<Contents> readChunk (Bytes chunk)
     Contents contents;
     std::size_t blobLength = chunk.size;
 
-    constexpr std::size_t lengthField = 8, leadingField = 8;
+    // JUCE takes a chunk for one with its trailer when it ends with the trailer's name; one too
+    // short to hold the whole trailer is damaged.
+    constexpr std::size_t lengthField = 8, leadingField = 8, trailerLength = trailerNameLength + lengthField + leadingField;
     if (chunk.size >= trailerNameLength + lengthField && chunk.startsWith (chunk.size - trailerNameLength, trailerName))
     {
+        if (chunk.size < trailerLength)
+            return std::nullopt;
         const auto privateLength = chunk.littleEndian64 (chunk.size - trailerNameLength - lengthField);
-        if (privateLength > chunk.size - trailerNameLength - lengthField - leadingField)
+        if (privateLength > chunk.size - trailerLength)
             return std::nullopt;
 
-        blobLength = chunk.size - trailerNameLength - lengthField - leadingField - (std::size_t) privateLength;
+        blobLength = chunk.size - trailerLength - (std::size_t) privateLength;
         const auto data = chunk.part (blobLength + leadingField, (std::size_t) privateLength);
 
         if (equals (data, privateData (true)))
