@@ -378,8 +378,9 @@ std::pair<double, double> instanceCost (const juce::String& uri, const juce::Str
 }
 
 //==============================================================================
-void runGroup (juce::LV2PluginFormat& format, std::vector<Contender>& group, const std::vector<Case>& cases,
-               const std::vector<int>& blocks, double seconds, const juce::StringArray& folders)
+// Every contender loaded (the reference multiply when it has no URI) and set to its settings, or
+// its detection settings for the RMS case.
+void loadGroup (juce::LV2PluginFormat& format, std::vector<Contender>& group)
 {
     for (auto& c : group)
     {
@@ -395,88 +396,83 @@ void runGroup (juce::LV2PluginFormat& format, std::vector<Contender>& group, con
             continue;
         c.instance->setPlayConfigDetails (2, 2, sampleRate, 1024);
         c.instance->prepareToPlay (sampleRate, 1024);
-        for (const auto& s : c.settings)
-            if (auto* p = parameterNamed (*c.instance, s.name))
-                p->setValue (normalised (c, s.name, s.value, s.choice));
     }
-    if (group.front().instance == nullptr)
+}
+
+void applySettings (Contender& c, bool rmsDetection)
+{
+    for (const auto& setting : rmsDetection ? c.rmsSettings : c.settings)
+        if (auto* p = parameterNamed (*c.instance, setting.name))
+            p->setValue (normalised (c, setting.name, setting.value, setting.choice));
+}
+
+// The signals the cases run: noise at about -9 dBFS RMS (every compressor works), silence, and
+// noise below the smallest normal float.
+struct Signals
+{
+    juce::AudioBuffer<float> noise { 2, 1024 * 32 }, silence { 2, 1024 * 32 }, denormals { 2, 1024 * 32 };
+
+    Signals()
     {
-        std::printf ("could not load %s: build it first\n", group.front().label);
-        return;
+        juce::Random random (11);
+        silence.clear();
+        for (int ch = 0; ch < 2; ++ch)
+            for (int k = 0; k < noise.getNumSamples(); ++k)
+            {
+                const float r = random.nextFloat() * 2.0f - 1.0f;
+                noise.setSample (ch, k, 0.5f * r);
+                denormals.setSample (ch, k, 1.0e-39f * r);
+            }
     }
 
-    juce::Random random (11);
-    juce::AudioBuffer<float> noise (2, 1024 * 32), silence (2, 1024 * 32), denormals (2, 1024 * 32);
-    silence.clear();
-    for (int ch = 0; ch < 2; ++ch)
-        for (int k = 0; k < noise.getNumSamples(); ++k)
-        {
-            const float r = random.nextFloat() * 2.0f - 1.0f;
-            noise.setSample (ch, k, 0.5f * r);          // about -9 dBFS RMS: every compressor works
-            denormals.setSample (ch, k, 1.0e-39f * r);  // below the smallest normal float
-        }
+    const juce::AudioBuffer<float>& forCase (Case which) const
+    {
+        return which == Case::silence ? silence : (which == Case::denormals ? denormals : noise);
+    }
+};
 
-    const int framesPerRound = (int) (seconds * sampleRate);
-    std::printf ("\n%-26s", "case (block)");
+bool applies (const Contender& c, Case which)
+{
+    return which == Case::steady || which == Case::silence || which == Case::denormals
+        || (which == Case::rms && ! c.rmsSettings.empty()) || c.automations.count (which) != 0;
+}
+
+// One case at one block size: a warm-up, then rounds that alternate between the contenders.
+void timeCase (std::vector<Contender>& group, Case which, int block, const juce::AudioBuffer<float>& signal, int framesPerRound)
+{
+    std::vector<Moves> moves;
     for (auto& c : group)
-        std::printf (" %22s", c.label);
+        moves.push_back (c.instance != nullptr ? movesFor (c, which) : Moves {});
+
+    for (size_t i = 0; i < group.size(); ++i)
+        if (group[i].instance != nullptr)
+            timeRound (*group[i].instance, signal, block, framesPerRound / 4, moves[i]);
+    for (int r = 0; r < rounds; ++r)
+        for (size_t i = 0; i < group.size(); ++i)
+            if (group[i].instance != nullptr && applies (group[i], which))
+                group[i].nsPerFrame[{ which, block }].push_back (timeRound (*group[i].instance, signal, block, framesPerRound, moves[i]));
+}
+
+void printCase (const std::vector<Contender>& group, Case which, int block)
+{
+    const auto own = group.front().nsPerFrame.find ({ which, block });
+    const double ours = own != group.front().nsPerFrame.end() && ! own->second.empty() ? median (own->second) : std::nan ("");
+    std::printf ("%-20s %5d", caseName (which), block);
+    for (const auto& c : group)
+    {
+        const auto found = c.nsPerFrame.find ({ which, block });
+        if (found == c.nsPerFrame.end() || found->second.empty())
+            std::printf (" %22s", "-");
+        else
+            std::printf (" %8.2f ±%3.0f%% %6.2fx", median (found->second), spreadPercent (found->second), median (found->second) / ours);
+    }
     std::printf ("\n");
+    std::fflush (stdout);
+}
 
-    for (auto which : cases)
-        for (int block : blocks)
-        {
-            if ((which == Case::silence || which == Case::denormals) && block != 256)
-                continue;
-            const auto& signal = which == Case::silence ? silence : (which == Case::denormals ? denormals : noise);
-
-            std::vector<Moves> moves;
-            for (auto& c : group)
-                moves.push_back (c.instance != nullptr ? movesFor (c, which) : Moves {});
-
-            // RMS detection for the case; after it, the group's own settings again.
-            const auto detection = [&] (Contender& c, bool rms)
-            {
-                for (const auto& setting : rms ? c.rmsSettings : c.settings)
-                    if (auto* p = parameterNamed (*c.instance, setting.name))
-                        p->setValue (normalised (c, setting.name, setting.value, setting.choice));
-            };
-            if (which == Case::rms)
-                for (auto& c : group)
-                    if (c.instance != nullptr)
-                        detection (c, true);
-
-            for (size_t i = 0; i < group.size(); ++i)   // warm-up
-                if (group[i].instance != nullptr)
-                    timeRound (*group[i].instance, signal, block, framesPerRound / 4, moves[i]);
-            for (int r = 0; r < rounds; ++r)
-                for (size_t i = 0; i < group.size(); ++i)
-                {
-                    const bool applies = which == Case::steady || which == Case::silence || which == Case::denormals
-                                      || (which == Case::rms && ! group[i].rmsSettings.empty())
-                                      || group[i].automations.count (which) != 0;
-                    if (group[i].instance != nullptr && applies)
-                        group[i].nsPerFrame[{ which, block }].push_back (timeRound (*group[i].instance, signal, block, framesPerRound, moves[i]));
-                }
-
-            if (which == Case::rms)
-                for (auto& c : group)
-                    if (c.instance != nullptr)
-                        detection (c, false);
-
-            const double ours = median (group.front().nsPerFrame[{ which, block }]);
-            std::printf ("%-20s %5d", caseName (which), block);
-            for (auto& c : group)
-            {
-                const auto& v = c.nsPerFrame[{ which, block }];
-                if (v.empty())
-                    std::printf (" %22s", "-");
-                else
-                    std::printf (" %8.2f ±%3.0f%% %6.2fx", median (v), spreadPercent (v), median (v) / ours);
-            }
-            std::printf ("\n");
-            std::fflush (stdout);
-        }
-
+// What one more instance costs, each contender unloaded first.
+void measureInstances (std::vector<Contender>& group, const juce::StringArray& folders)
+{
     std::printf ("%-26s", "per extra instance");
     for (auto& c : group)
     {
@@ -491,6 +487,44 @@ void runGroup (juce::LV2PluginFormat& format, std::vector<Contender>& group, con
             std::printf (" %7.1f us %8.1f kB ", micros, kilobytes);
     }
     std::printf ("\n");
+}
+
+void runGroup (juce::LV2PluginFormat& format, std::vector<Contender>& group, const std::vector<Case>& cases,
+               const std::vector<int>& blocks, double seconds, const juce::StringArray& folders)
+{
+    loadGroup (format, group);
+    if (group.front().instance == nullptr)
+    {
+        std::printf ("could not load %s: build it first\n", group.front().label);
+        return;
+    }
+    for (auto& c : group)
+        if (c.instance != nullptr)
+            applySettings (c, false);
+
+    const Signals signals;
+    std::printf ("\n%-26s", "case (block)");
+    for (auto& c : group)
+        std::printf (" %22s", c.label);
+    std::printf ("\n");
+
+    for (auto which : cases)
+        for (int block : blocks)
+        {
+            if ((which == Case::silence || which == Case::denormals) && block != 256)
+                continue;
+            // RMS detection for its case; after it, the group's own settings again.
+            for (auto& c : group)
+                if (which == Case::rms && c.instance != nullptr)
+                    applySettings (c, true);
+            timeCase (group, which, block, signals.forCase (which), (int) (seconds * sampleRate));
+            for (auto& c : group)
+                if (which == Case::rms && c.instance != nullptr)
+                    applySettings (c, false);
+            printCase (group, which, block);
+        }
+
+    measureInstances (group, folders);
 }
 //==============================================================================
 // Each goal as our median over the reference's, per block size, and whether it is met.

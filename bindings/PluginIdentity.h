@@ -18,6 +18,7 @@ struct PluginIdentity
     const char* lv2Uri;
     const char* website;
     const char* email;
+    const char* vst3Categories;     // "Fx|Dynamics"
 };
 
 // A four-character code as the 32-bit value whose bytes, most significant first, are the code.

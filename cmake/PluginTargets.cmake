@@ -28,6 +28,7 @@ function(vk_add_plugin target)
     foreach(variable IN ITEMS VK_COMPANY_NAME VK_COMPANY_CODE VK_COMPANY_WEBSITE VK_COMPANY_EMAIL)
         set(${variable} "${${variable}}")
     endforeach()
+    string(REPLACE ";" "|" VK_VST3_CATEGORY_TEXT "${VK_VST3_CATEGORIES}")
     set(generated "${CMAKE_CURRENT_BINARY_DIR}/generated")
     configure_file("${PROJECT_SOURCE_DIR}/cmake/PluginIdentity.h.in" "${generated}/${target}Identity.h" @ONLY)
 
@@ -69,6 +70,10 @@ function(vk_add_plugin target)
     target_link_libraries(${target} PRIVATE ${core} vk_audio_processors vk_warnings)
     # JUCE falls back to the product name as LV2 URI unless this macro is set explicitly.
     target_compile_definitions(${target} PUBLIC JucePlugin_LV2URI="${VK_LV2_URI}")
+
+    # The tests find every plug-in's built bundles through this list.
+    set_property(GLOBAL APPEND PROPERTY VK_PLUGIN_TARGETS ${target})
+    set_property(TARGET ${target} PROPERTY VK_PLUGIN_NAME "${VK_NAME}")
 
     get_target_property(formats ${target} JUCE_ACTIVE_PLUGIN_TARGETS)
     foreach(format_target IN LISTS formats)

@@ -11,6 +11,6 @@ namespace test_support
 {
 inline auto bothPlugins() { return ::testing::ValuesIn (plugins()); }
 
-// "varimo" and "quelvox", for the test names.
-inline std::string pluginName (const ::testing::TestParamInfo<PluginUnderTest>& info) { return info.param.name + 2; }
+// The plug-ins' keys ("varimo"), for the test names.
+inline std::string pluginName (const ::testing::TestParamInfo<PluginUnderTest>& info) { return info.param.key; }
 }

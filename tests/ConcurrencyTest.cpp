@@ -2,6 +2,8 @@
 // while the audio thread processes. Each saved state must come out whole: one of the states that
 // were restored, never a mix inside the preset name (the one member that is not a single word).
 #include "Plugins.h"
+#include "QuelvoxAudioProcessor.h"
+#include "VarimoAudioProcessor.h"
 #include "TestSupport.h"
 #include "processor/StateXml.h"
 
@@ -23,7 +25,7 @@ TEST (Concurrency, StatesSavedAndRestoredFromSeveralThreadsStayWhole)
         for (int s = 0; s < 2; ++s)
         {
             auto source = plugin.create();
-            juce::XmlElement element (juce::String (plugin.name + 2));
+            juce::XmlElement element (juce::String (plugin.key));
             source->saveStateToXML (element);
             element.setAttribute ("presetName", names[s]);
             source->loadStateFromXML (&element);
@@ -63,7 +65,7 @@ TEST (Concurrency, StatesSavedAndRestoredFromSeveralThreadsStayWhole)
             juce::MemoryBlock saved;
             p->getStateInformation (saved);
             const auto name = p->getPresetName();
-            const auto element = state_xml::readBlob (saved.getData(), (int) saved.getSize(), plugin.name + 2, { "presetName" });
+            const auto element = state_xml::readBlob (saved.getData(), (int) saved.getSize(), plugin.key, { "presetName" });
             const bool whole = element != nullptr && (name == names[0] || name == names[1])
                             && (element->getStringAttribute ("presetName") == names[0] || element->getStringAttribute ("presetName") == names[1]);
             (whole ? wholeStates : brokenStates)++;

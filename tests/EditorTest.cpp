@@ -4,6 +4,7 @@
 #include "QuelvoxAudioProcessorEditor.h"
 #include "VarimoAudioProcessor.h"
 #include "VarimoAudioProcessorEditor.h"
+#include "Plugins.h"
 #include "TestSupport.h"
 #include "lookandfeel/PanelEditor.h"
 
@@ -17,11 +18,13 @@ using test_support::CountingListener;
 
 namespace
 {
+// A slider's name, place, the parameter whose range and step it takes, and its skew.
 struct Expected
 {
     const char* name;
     juce::Rectangle<int> bounds;
-    double min, max, interval, skew;
+    int parameter;
+    double skew;
 };
 
 // A slider by its component name.
@@ -42,7 +45,7 @@ juce::ToggleButton* toggle (juce::Component& editor, const char* buttonText)
     return nullptr;
 }
 
-void expectLayout (juce::Component& editor, const std::vector<Expected>& sliders, int firstToggle,
+void expectLayout (const PluginProcessor& processor, juce::Component& editor, const std::vector<Expected>& sliders, int firstToggle,
                    const std::vector<std::pair<const char*, juce::Rectangle<int>>>& toggles)
 {
     ASSERT_EQ (editor.getNumChildComponents(), (int) (sliders.size() + toggles.size()));
@@ -53,9 +56,10 @@ void expectLayout (juce::Component& editor, const std::vector<Expected>& sliders
         SCOPED_TRACE (sliders[i].name);
         EXPECT_EQ (s->getName(), sliders[i].name);
         EXPECT_EQ (s->getBounds(), sliders[i].bounds);
-        EXPECT_EQ (s->getMinimum(), sliders[i].min);
-        EXPECT_EQ (s->getMaximum(), sliders[i].max);
-        EXPECT_EQ (s->getInterval(), sliders[i].interval);
+        const auto& d = processor.descriptorOf (sliders[i].parameter);
+        EXPECT_EQ (s->getMinimum(), d.displayMin);
+        EXPECT_EQ (s->getMaximum(), d.displayMax);
+        EXPECT_EQ (s->getInterval(), d.step);
         EXPECT_NEAR (s->getSkewFactor(), sliders[i].skew, 1.0e-12);
         EXPECT_EQ (s->getTextBoxPosition(), juce::Slider::NoTextBox);
         EXPECT_TRUE (s->isVisible());
@@ -121,12 +125,12 @@ TEST (VarimoEditor, Layout)
     EXPECT_EQ (editor.getHeight(), 120);
     EXPECT_FALSE (editor.isResizable());
 
-    expectLayout (editor,
-                  { { "mid gain", { 6, 48, 462, 18 }, -12, 12, 0, 1 },
-                    { "side gain", { 6, 72, 462, 18 }, -12, 12, 0, 1 },
-                    { "color slider", { 6, 96, 18, 18 }, 0, 1, 0, 1 },
-                    { "inlevelslider", { 390, 6, 36, 36 }, -20, 20, 1, 1 },
-                    { "outlevelslider", { 432, 6, 36, 36 }, -20, 20, 1, 1 } },
+    expectLayout (processor, editor,
+                  { { "mid gain", { 6, 48, 462, 18 }, varimo::midGain, 1 },
+                    { "side gain", { 6, 72, 462, 18 }, varimo::sideGain, 1 },
+                    { "color slider", { 6, 96, 18, 18 }, varimo::color, 1 },
+                    { "inlevelslider", { 390, 6, 36, 36 }, varimo::inGain, 1 },
+                    { "outlevelslider", { 432, 6, 36, 36 }, varimo::outGain, 1 } },
                   5, { { "directionbutton", { 30, 96, 84, 18 } } });
 
     EXPECT_EQ (slider (editor, "mid gain")->getSliderStyle(), juce::Slider::LinearHorizontal);
@@ -229,16 +233,16 @@ TEST (QuelvoxEditor, Layout)
     EXPECT_EQ (editor.getWidth(), 474);
     EXPECT_EQ (editor.getHeight(), 186);
 
-    expectLayout (editor,
-                  { { "ratioslider", { 6, 48, 72, 72 }, 0.025, 4, 0, 0.4 },
-                    { "threshold slider", { 84, 48, 72, 72 }, -60, 0, 0, 1 },
-                    { "attack slider", { 162, 48, 72, 72 }, 1, 100, 1, 1 },
-                    { "release slider", { 240, 48, 72, 72 }, 0.1, 2, 0, 1 },
-                    { "knee slider", { 318, 48, 72, 72 }, 0, 1, 0, 1 },
-                    { "responseslider", { 396, 48, 72, 72 }, 64, 4096, 1, 0.3 },
-                    { "color slider", { 6, 162, 18, 18 }, 0, 1, 0, 1 },
-                    { "outlevelslider", { 432, 6, 36, 36 }, 0, 60, 1, 1 },
-                    { "inlevelslider", { 390, 6, 36, 36 }, -20, 20, 1, 1 } },
+    expectLayout (processor, editor,
+                  { { "ratioslider", { 6, 48, 72, 72 }, quelvox::ratio, 0.4 },
+                    { "threshold slider", { 84, 48, 72, 72 }, quelvox::threshold, 1 },
+                    { "attack slider", { 162, 48, 72, 72 }, quelvox::attack, 1 },
+                    { "release slider", { 240, 48, 72, 72 }, quelvox::release, 1 },
+                    { "knee slider", { 318, 48, 72, 72 }, quelvox::softKnee, 1 },
+                    { "responseslider", { 396, 48, 72, 72 }, quelvox::detect, 0.3 },
+                    { "color slider", { 6, 162, 18, 18 }, quelvox::color, 1 },
+                    { "outlevelslider", { 432, 6, 36, 36 }, quelvox::makeupGain, 1 },
+                    { "inlevelslider", { 390, 6, 36, 36 }, quelvox::inGain, 1 } },
                   9, { { "rmstogglebutton", { 6, 138, 84, 18 } }, { "linkedtogglebutton", { 108, 138, 84, 18 } } });
 
     EXPECT_EQ (toggle (editor, "rms level")->getButtonText(), "rms level");
@@ -401,19 +405,17 @@ TEST (Editors, OpenAndCloseManyTimesAndOutliveNothing)
 {
     for (int round = 0; round < 25; ++round)
     {
-        auto varimo = std::make_unique<VarimoAudioProcessor>();
-        auto quelvox = std::make_unique<QuelvoxAudioProcessor>();
+        std::vector<std::unique_ptr<PluginProcessor>> processors;
+        for (const auto& plugin : test_support::plugins())
+            processors.push_back (plugin.create());
         for (int i = 0; i < 4; ++i)
-        {
-            std::unique_ptr<juce::AudioProcessorEditor> a (varimo->createEditor());
-            std::unique_ptr<juce::AudioProcessorEditor> b (quelvox->createEditor());
-            ASSERT_NE (dynamic_cast<VarimoAudioProcessorEditor*> (a.get()), nullptr);
-            ASSERT_NE (dynamic_cast<QuelvoxAudioProcessorEditor*> (b.get()), nullptr);
-            dynamic_cast<juce::Timer*> (a.get())->timerCallback();
-            dynamic_cast<juce::Timer*> (b.get())->timerCallback();
-            auto snapshot = b->createComponentSnapshot (b->getLocalBounds());
-            EXPECT_TRUE (snapshot.isValid());
-        }
+            for (auto& processor : processors)
+            {
+                std::unique_ptr<juce::AudioProcessorEditor> editor (processor->createEditor());
+                ASSERT_NE (dynamic_cast<PanelEditor*> (editor.get()), nullptr);
+                dynamic_cast<juce::Timer*> (editor.get())->timerCallback();
+                EXPECT_TRUE (editor->createComponentSnapshot (editor->getLocalBounds()).isValid());
+            }
         // Editors gone first, then their processors, as hosts do.
     }
 }
@@ -424,11 +426,10 @@ TEST (Editors, OpenAndCloseManyTimesAndOutliveNothing)
 TEST (Editors, HostileParameterValuesStayWithinTheControls)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
-    std::unique_ptr<PluginProcessor> processors[] = { std::make_unique<VarimoAudioProcessor>(), std::make_unique<QuelvoxAudioProcessor>() };
-
-    for (auto& p : processors)
+    for (const auto& plugin : test_support::plugins())
         for (float value : { nan, inf, -inf, 1.0e30f, -1.0e30f })
         {
+            auto p = plugin.create();
             SCOPED_TRACE (testing::Message() << p->getName() << " " << value);
             std::unique_ptr<juce::AudioProcessorEditor> editor (p->createEditor());
             auto* timer = dynamic_cast<juce::Timer*> (editor.get());

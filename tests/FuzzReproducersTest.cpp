@@ -1,62 +1,29 @@
-// Every fuzz target's check on its seed inputs and on every reproducer kept under
-// tests/fuzz/reproducers/<target>/, in every build: what a fuzzer once found stays fixed.
-#include "fuzz/FuzzChecks.h"
+// Every in-process fuzz target's check on its seed inputs and on every reproducer kept under
+// tests/fuzz/reproducers/<target>/, in every build: what a fuzzer once found stays fixed. (The
+// VST3 state target's, which loads the built bundles, runs with the VST3 binding tests.)
+#include "fuzz/Reproducers.h"
 
 #include <gtest/gtest.h>
 
-namespace
+TEST (FuzzReproducers, EveryCheckPassesOnItsSeedsAndReproducers)
 {
-using Check = std::string (*) (const test_support::PluginUnderTest&, const std::uint8_t*, std::size_t);
-
-void checkAll (const char* target, Check check, const test_support::PluginUnderTest& plugin,
-               const std::vector<std::vector<std::uint8_t>>& seeds)
-{
-    for (size_t i = 0; i < seeds.size(); ++i)
-        EXPECT_EQ (check (plugin, seeds[i].data(), seeds[i].size()), "") << target << " seed " << i;
-
-    const auto folder = juce::File (VK_FUZZ_REPRODUCERS).getChildFile (target);
-    for (const auto& file : folder.findChildFiles (juce::File::findFiles, false))
+    using Seeds = std::vector<std::vector<std::uint8_t>> (*) (const test_support::PluginUnderTest&);
+    struct Target
     {
-        juce::MemoryBlock bytes;
-        ASSERT_TRUE (file.loadFileAsData (bytes));
-        EXPECT_EQ (check (plugin, static_cast<const std::uint8_t*> (bytes.getData()), bytes.getSize()), "")
-            << target << " " << file.getFileName();
-    }
-}
-} // namespace
+        const char* prefix;
+        fuzz_checks::Check check;
+        Seeds seeds;
+    };
+    const Target targets[] = {
+        { "fuzz_state_", fuzz_checks::restoreState, fuzz_checks::stateSeeds },
+        { "fuzz_automation_", fuzz_checks::automate, [] (const test_support::PluginUnderTest&) { return fuzz_checks::automationSeeds(); } },
+        { "fuzz_audiofile_", fuzz_checks::renderAudioFile, [] (const test_support::PluginUnderTest&) { return fuzz_checks::audioFileSeeds(); } },
+    };
 
-TEST (FuzzReproducers, StateRestore)
-{
-    for (const auto& plugin : test_support::plugins())
-    {
-        const auto target = std::string ("fuzz_state_") + (plugin.name + 2);
-        checkAll (target.c_str(), fuzz_checks::restoreState, plugin, fuzz_checks::stateSeeds (plugin));
-    }
-}
-
-TEST (FuzzReproducers, Vst3StateRestore)
-{
-    for (const auto& plugin : test_support::plugins())
-    {
-        const auto target = std::string ("fuzz_vst3state_") + (plugin.name + 2);
-        checkAll (target.c_str(), fuzz_checks::restoreVst3State, plugin, fuzz_checks::vst3StateSeeds (plugin));
-    }
-}
-
-TEST (FuzzReproducers, Automation)
-{
-    for (const auto& plugin : test_support::plugins())
-    {
-        const auto target = std::string ("fuzz_automation_") + (plugin.name + 2);
-        checkAll (target.c_str(), fuzz_checks::automate, plugin, fuzz_checks::automationSeeds());
-    }
-}
-
-TEST (FuzzReproducers, AudioFiles)
-{
-    for (const auto& plugin : test_support::plugins())
-    {
-        const auto target = std::string ("fuzz_audiofile_") + (plugin.name + 2);
-        checkAll (target.c_str(), fuzz_checks::renderAudioFile, plugin, fuzz_checks::audioFileSeeds());
-    }
+    for (const auto& t : targets)
+        for (const auto& plugin : test_support::plugins())
+        {
+            const auto target = std::string (t.prefix) + plugin.key;
+            fuzz_checks::checkSeedsAndReproducers (target.c_str(), t.check, plugin, t.seeds (plugin));
+        }
 }

@@ -71,7 +71,7 @@ inline std::vector<Case> all (const std::string& tag, const std::string& key, ju
     overlong.writeInt64 ((juce::int64) 0x7fffffffffffff00);
     overlong << "JUCEPrivateData";
 
-    const auto other = hostile_states::blobFor ("<" + std::string (tag == "varimo" ? "quelvox" : "varimo") + " " + key + "=\"0.25\"/>");
+    const auto other = hostile_states::blobFor ("<other" + tag + " " + key + "=\"0.25\"/>");
 
     return {
         // Read as they mean.
@@ -103,7 +103,7 @@ inline std::vector<Case> all (const std::string& tag, const std::string& key, ju
         { "a trailer asking for 2 GB", vstW (bank (id, 0x90002, withTrailer (blob, greedy))), {} },
         { "a trailer of unknown private data", vstW (bank (id, 0x90002, withTrailer (blob, bytesOf ("JUCEPrivateData")))), {} },
         { "an empty chunk", vstW (bank (id, 0x90002, {})), {} },
-        { "another plug-in's blob", vstW (bank (id, 0x90002, withTrailer (other, privateData (false)))), {} },
+        { "a blob of another root tag", vstW (bank (id, 0x90002, withTrailer (other, privateData (false)))), {} },
         { "a damaged blob", vstW (bank (id, 0x90002, withTrailer (cut (blob, 20), privateData (false)))), {} },
         { "a preset file whose chunk lies outside it", [&] {
               auto file = presetFile ({ { "Comp", container } });

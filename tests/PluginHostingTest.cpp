@@ -1,11 +1,8 @@
 // The built bundles, loaded through JUCE's own VST3 and LV2 hosts, against the processor run
 // in-process: same identity, same parameters, and the same output sample for sample.
+#include "BothPlugins.h"
 #include "ProjectVersion.h"
-#include "QuelvoxAudioProcessor.h"
-#include "QuelvoxIdentity.h"
 #include "TestSupport.h"
-#include "VarimoAudioProcessor.h"
-#include "VarimoIdentity.h"
 
 #include <gtest/gtest.h>
 
@@ -19,49 +16,25 @@ namespace
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 256;
 
-// A plug-in as the hosting tests load it: where its bundles are, and the parameter settings
-// applied to both sides before each stretch of audio.
-struct PluginUnderTest
+using test_support::PluginUnderTest;
+
+// The settings applied to both sides, one stretch of audio each: the values a processor starts
+// with, then two spreads over every parameter's range, switches all off and then all on (the
+// gains ramping from one to the next).
+std::vector<std::vector<float>> settingsOf (const PluginUnderTest& plugin)
 {
-    juce::String name;
-    std::function<std::unique_ptr<PluginProcessor>()> create;
-    const PluginIdentity& identity;
-    const char* lv2Bundle;
-    const char* vst3Bundle;
-    std::vector<int> vst3Layouts;   // channel counts, in = out
-    std::vector<std::vector<float>> settings;
-
-    friend std::ostream& operator<< (std::ostream& out, const PluginUnderTest& p) { return out << p.name; }
-};
-
-const PluginUnderTest varimoPlugin {
-    "++varimo",
-    [] { return std::make_unique<VarimoAudioProcessor>(); },
-    varimo::identity,
-    VK_VARIMO_LV2,
-    VK_VARIMO_VST3,
-    { 2 },
+    const auto& description = plugin.entry.description;
+    std::vector<std::vector<float>> settings (3);
+    juce::Random random (11);
+    for (int i = 0; i < description.numParameters; ++i)
     {
-        { 0.5f, 0.5f, 0.0f, 0.0f, 0.5f, 0.5f },     // defaults, encoding
-        { 0.3f, 0.8f, 0.0f, 0.4f, 0.7f, 0.35f },    // gains everywhere, encoding
-        { 0.9f, 0.1f, 1.0f, 0.0f, 0.2f, 0.95f },    // decoding, gains ramping from the last set
+        const auto& d = description.parameters[i];
+        settings[0].push_back (d.startValue);
+        settings[1].push_back (d.isToggle() ? 0.0f : random.nextFloat());
+        settings[2].push_back (d.isToggle() ? 1.0f : random.nextFloat());
     }
-};
-
-const PluginUnderTest quelvoxPlugin {
-    "++quelvox",
-    [] { return std::make_unique<QuelvoxAudioProcessor>(); },
-    quelvox::identity,
-    VK_QUELVOX_LV2,
-    VK_QUELVOX_VST3,
-    { 1, 2 },
-    {
-        //  ratio threshold attack release detect makeup knee  rms   link  color ingain
-        { 0.3f,  0.5f,     0.2f,  0.1f,   0.5f,  0.2f,  0.5f, 0.0f, 1.0f, 0.0f, 0.6f },  // peak, linked
-        { 0.1f,  0.7f,     0.0f,  0.05f,  0.3f,  0.1f,  0.0f, 1.0f, 0.0f, 0.0f, 0.55f }, // RMS, unlinked
-        { 0.9f,  0.8f,     0.5f,  0.3f,   0.3f,  0.0f,  1.0f, 1.0f, 1.0f, 0.7f, 0.4f },  // expander, RMS, linked
-    }
-};
+    return settings;
+}
 
 struct Load
 {
@@ -185,17 +158,18 @@ void expectSameOutput (const PluginUnderTest& plugin, juce::AudioPluginInstance&
     const auto input = Stereo::noise (blockSize * 4, 3);
     juce::MidiBuffer midi;
 
-    for (size_t s = 0; s < plugin.settings.size(); ++s)
+    const auto settings = settingsOf (plugin);
+    for (size_t s = 0; s < settings.size(); ++s)
     {
-        for (int i = 0; i < (int) plugin.settings[s].size(); ++i)
+        for (int i = 0; i < (int) settings[s].size(); ++i)
         {
-            float hostValue = plugin.settings[s][(size_t) i], value = hostValue;
+            float hostValue = settings[s][(size_t) i], value = hostValue;
             if (valuesFrom == ValuesFrom::ttl)
             {
                 const auto& range = rangeOf (*reference, i);
                 hostValue = lv2HostValue (*reference, i, reference->toDisplay (i, value));
                 value = range.convertTo0to1 (juce::NormalisableRange<float> (range.start, range.end).convertFrom0to1 (hostValue));
-                EXPECT_NEAR (value, plugin.settings[s][(size_t) i], 1.0e-5f) << "setting " << s << " parameter " << i;
+                EXPECT_NEAR (value, settings[s][(size_t) i], 1.0e-5f) << "setting " << s << " parameter " << i;
             }
             if (params[(size_t) i] != nullptr)
                 params[(size_t) i]->setValue (hostValue);
@@ -232,8 +206,8 @@ TEST_P (HostedVst3, MatchesTheProcessorInProcessInEveryLayout)
 {
     const auto& plugin = GetParam();
     juce::VST3PluginFormat format;
-    auto load = loadFirst (format, plugin.vst3Bundle);
-    ASSERT_NE (load.instance, nullptr) << "could not load " << plugin.vst3Bundle;
+    auto load = loadFirst (format, plugin.bundles.vst3);
+    ASSERT_NE (load.instance, nullptr) << "could not load " << plugin.bundles.vst3;
 
     EXPECT_EQ (load.description.pluginFormatName, "VST3");
     EXPECT_EQ (load.description.version, project_version::text);
@@ -257,10 +231,10 @@ TEST_P (HostedVst3, MatchesTheProcessorInProcessInEveryLayout)
     for (const int channels : { 1, 2 })
     {
         SCOPED_TRACE (testing::Message() << channels << " channels");
-        auto fresh = loadFirst (format, plugin.vst3Bundle);
+        auto fresh = loadFirst (format, plugin.bundles.vst3);
         ASSERT_NE (fresh.instance, nullptr);
         const auto set = juce::AudioChannelSet::canonicalChannelSet (channels);
-        const bool offered = std::find (plugin.vst3Layouts.begin(), plugin.vst3Layouts.end(), channels) != plugin.vst3Layouts.end();
+        const bool offered = std::find (plugin.layouts.begin(), plugin.layouts.end(), channels) != plugin.layouts.end();
         ASSERT_EQ (fresh.instance->setBusesLayout ({ { set }, { set } }), offered);
         if (offered)
             expectSameOutput (plugin, *fresh.instance, matchParameters (plugin, *fresh.instance, extras, ValuesFrom::plugin),
@@ -268,15 +242,14 @@ TEST_P (HostedVst3, MatchesTheProcessorInProcessInEveryLayout)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (BothPlugins, HostedVst3, ::testing::Values (varimoPlugin, quelvoxPlugin),
-                          [] (const auto& test) { return test.param.name.substring (2).toStdString(); });
+INSTANTIATE_TEST_SUITE_P (BothPlugins, HostedVst3, test_support::bothPlugins(), test_support::pluginName);
 
 // After a state restore the host's own view of every parameter is the restored value: the LV2
 // wrapper learns it from the plug-in's announcement (before it, hosts kept showing the old
 // values), the VST3 host reads it back from the controller.
 static void expectHostValuesFollowARestoredState (const PluginUnderTest& plugin, juce::AudioPluginInstance& source, juce::AudioPluginInstance& target)
 {
-    const int n = (int) plugin.settings[1].size();
+    const int n = plugin.entry.description.numParameters;
     for (int i = 0; i < n; ++i)
         source.getParameters()[i]->setValue (0.1f + 0.07f * (float) i);
 
@@ -302,11 +275,12 @@ static void expectHostValuesFollowARestoredState (const PluginUnderTest& plugin,
 
 TEST (HostedState, Lv2HostSideValuesFollowARestoredState)
 {
-    for (const auto* plugin : { &varimoPlugin, &quelvoxPlugin })
+    for (const auto& entry : test_support::plugins())
     {
+        const auto* plugin = &entry;
         SCOPED_TRACE (plugin->name);
         juce::LV2PluginFormat format;
-        auto source = loadLv2 (format, plugin->lv2Bundle, plugin->identity.lv2Uri);
+        auto source = loadLv2 (format, plugin->bundles.lv2, plugin->identity.lv2Uri);
         auto target = loadFirst (format, plugin->identity.lv2Uri);
         ASSERT_TRUE (source.instance && target.instance);
         expectHostValuesFollowARestoredState (*plugin, *source.instance, *target.instance);
@@ -315,12 +289,13 @@ TEST (HostedState, Lv2HostSideValuesFollowARestoredState)
 
 TEST (HostedState, Vst3HostSideValuesFollowARestoredState)
 {
-    for (const auto* plugin : { &varimoPlugin, &quelvoxPlugin })
+    for (const auto& entry : test_support::plugins())
     {
+        const auto* plugin = &entry;
         SCOPED_TRACE (plugin->name);
         juce::VST3PluginFormat format;
-        auto source = loadFirst (format, plugin->vst3Bundle);
-        auto target = loadFirst (format, plugin->vst3Bundle);
+        auto source = loadFirst (format, plugin->bundles.vst3);
+        auto target = loadFirst (format, plugin->bundles.vst3);
         ASSERT_TRUE (source.instance && target.instance);
         expectHostValuesFollowARestoredState (*plugin, *source.instance, *target.instance);
     }
@@ -332,8 +307,8 @@ TEST_P (HostedLv2, MatchesTheProcessorInProcess)
 {
     const auto& plugin = GetParam();
     juce::LV2PluginFormat format;
-    auto load = loadLv2 (format, plugin.lv2Bundle, plugin.identity.lv2Uri);
-    ASSERT_NE (load.instance, nullptr) << "could not load " << plugin.lv2Bundle;
+    auto load = loadLv2 (format, plugin.bundles.lv2, plugin.identity.lv2Uri);
+    ASSERT_NE (load.instance, nullptr) << "could not load " << plugin.bundles.lv2;
 
     EXPECT_EQ (load.description.pluginFormatName, "LV2");
     expectIdentity (plugin, load.description);
@@ -345,7 +320,7 @@ TEST_P (HostedLv2, MatchesTheProcessorInProcess)
 TEST_P (HostedLv2, TtlShowsEachParameterInItsDisplayUnits)
 {
     const auto& plugin = GetParam();
-    const auto ttl = juce::File (plugin.lv2Bundle).getChildFile ("dsp.ttl").loadFileAsString();
+    const auto ttl = juce::File (plugin.bundles.lv2).getChildFile ("dsp.ttl").loadFileAsString();
     ASSERT_TRUE (ttl.isNotEmpty());
     const auto reference = plugin.create();
 
@@ -354,7 +329,7 @@ TEST_P (HostedLv2, TtlShowsEachParameterInItsDisplayUnits)
         const auto key = reference->getParameterName (i);
         SCOPED_TRACE (key);
         const auto block = ttl.fromFirstOccurrenceOf ("plug:" + key + "\n", false, false).upToFirstOccurrenceOf (" .\n", false, false);
-        ASSERT_TRUE (block.contains ("a lv2:Parameter"));
+        ASSERT_TRUE (block.startsWith ("\ta lv2:Parameter ;\n\trdfs:label \"" + key + "\" ;\n\trdfs:range atom:Float ;\n"));
 
         auto number = [&block] (const char* property)
         {
@@ -365,14 +340,6 @@ TEST_P (HostedLv2, TtlShowsEachParameterInItsDisplayUnits)
         EXPECT_NEAR (number ("lv2:default "), reference->toDisplay (i, reference->getParameterDefaultValue (i)),
                      1.0e-5f * std::max (1.0f, std::abs (reference->getParameterMax (i))));
     }
-
-    if (plugin.name == "++quelvox")
-    {
-        EXPECT_TRUE (ttl.contains ("plug:threshold\n\ta lv2:Parameter ;\n\trdfs:label \"threshold\" ;\n\trdfs:range atom:Float ;\n"
-                                   "\tlv2:default -20 ;\n\tlv2:minimum -60 ;\n\tlv2:maximum 0 ."));
-        EXPECT_TRUE (ttl.contains ("\tlv2:minimum 0.1 ;\n\tlv2:maximum 2 ."));
-    }
 }
 
-INSTANTIATE_TEST_SUITE_P (BothPlugins, HostedLv2, ::testing::Values (varimoPlugin, quelvoxPlugin),
-                          [] (const auto& test) { return test.param.name.substring (2).toStdString(); });
+INSTANTIATE_TEST_SUITE_P (BothPlugins, HostedLv2, test_support::bothPlugins(), test_support::pluginName);

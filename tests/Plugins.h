@@ -1,12 +1,10 @@
 #pragma once
 
-// Both plug-ins as the tests meet them in-process: how to make one, which channel layouts it
-// takes and what it is called, so that a behaviour both share is tested once over the two
-// (BothPlugins.h).
-#include "QuelvoxAudioProcessor.h"
-#include "QuelvoxIdentity.h"
-#include "VarimoAudioProcessor.h"
-#include "VarimoIdentity.h"
+// The product's plug-ins as the tests meet them: the one list (render::plugins()) with what the
+// tests add, the channel layouts and where the build put each one's bundles, so that a behaviour
+// every plug-in shares is tested once over all of them (BothPlugins.h).
+#include "BuiltBundles.h"
+#include "PluginList.h"
 
 #include <functional>
 #include <memory>
@@ -17,11 +15,14 @@ namespace test_support
 {
 struct PluginUnderTest
 {
-    const char* name;
+    const render::Plugin& entry;
+    const char* name;                // "++varimo"
+    const char* key;                 // "varimo": its state's root tag and the renderer's key
     const PluginIdentity& identity;
     std::function<std::unique_ptr<PluginProcessor>()> create;
-    std::vector<int> layouts;   // channel counts, in = out
+    std::vector<int> layouts;        // channel counts, in = out
     int numPrograms;
+    BuiltBundle bundles;
 
     std::unique_ptr<PluginProcessor> createWith (int channels, double rate = 48000.0, int block = 256) const
     {
@@ -35,10 +36,14 @@ struct PluginUnderTest
 
 inline const std::vector<PluginUnderTest>& plugins()
 {
-    static const std::vector<PluginUnderTest> all {
-        { "++varimo", varimo::identity, [] { return std::unique_ptr<PluginProcessor> (new VarimoAudioProcessor()); }, { 2 }, 10 },
-        { "++quelvox", quelvox::identity, [] { return std::unique_ptr<PluginProcessor> (new QuelvoxAudioProcessor()); }, { 1, 2 }, 1 },
-    };
+    static const std::vector<PluginUnderTest> all = []
+    {
+        std::vector<PluginUnderTest> list;
+        for (const auto& entry : render::plugins())
+            list.push_back ({ entry, entry.name(), entry.key(), entry.identity, entry.create, entry.layouts(),
+                              entry.description.numPrograms, builtBundlesOf (entry.name()) });
+        return list;
+    }();
     return all;
 }
 }

@@ -46,38 +46,6 @@ std::vector<float> sine (int n, float amplitude, int period)
 }
 } // namespace
 
-TEST_F (Dynamics, EnvelopeRisesByTheAttackFactorAndFallsByTheReleaseFactor)
-{
-    configure (1);
-    runConstant (1, 200, 0.0f);
-    const float attack = engine().getAttackCoef();
-    const float release = engine().getReleaseCoef();
-
-    // Silence to full scale, one sample at a time: the envelope grows by the attack factor per
-    // sample until it reaches the level.
-    float envelope = engine().channel (0).releaseEnv;
-    int steps = 0;
-    while (envelope * attack < 1.0f)
-    {
-        runMono (1.0f);
-        envelope *= attack;
-        ASSERT_EQ (engine().channel (0).releaseEnv, envelope) << steps;
-        ++steps;
-    }
-    runMono (1.0f);
-    EXPECT_EQ (engine().channel (0).releaseEnv, 1.0f);
-    EXPECT_GT (steps, 5);
-
-    // Full scale to 0.01: it falls by the release factor per sample.
-    envelope = 1.0f;
-    for (int k = 0; k < 50; ++k)
-    {
-        runMono (0.01f);
-        envelope *= release;
-        ASSERT_EQ (engine().channel (0).releaseEnv, envelope) << k;
-    }
-}
-
 TEST_F (Dynamics, FullScaleEnvelopeUsesTheLastEntryUnsmoothed)
 {
     configure (1);
@@ -86,8 +54,7 @@ TEST_F (Dynamics, FullScaleEnvelopeUsesTheLastEntryUnsmoothed)
     runConstant (1, 64, 1.0f);
 
     // At full scale the gain is the curve's last entry as it is, not averaged with the last gain.
-    const float last = engine().gainTableEntry (8191);
-    EXPECT_EQ (engine().channel (0).gain, last);
+    const float last = engine().gainTableEntry (QuelvoxEngine::gainTableLast);
     EXPECT_EQ (runMono (1.0f), last);
     EXPECT_NE (runMono (0.5f), 0.5f * last);
 }
@@ -178,8 +145,7 @@ TEST_F (Dynamics, RmsDetectorReadsTheSquareRootTable)
 {
     configure (1);
     p.setParameter (quelvox::rmsOrPeak, 1.0f);
-    runConstant (1, 1, 0.0f);
-    ASSERT_EQ (engine().getRmsWindow(), 64);
+    runConstant (1, 1, 0.0f);   // takes the window of 64 samples
 
     QuelvoxEngine& detector = const_cast<QuelvoxEngine&> (engine());
 
@@ -199,33 +165,42 @@ TEST_F (Dynamics, RmsDetectorReadsTheSquareRootTable)
     EXPECT_GT (reading, 0.0f);
 }
 
+// The window's length as the detector shows it: from silence, a steady level reads its final
+// value first after as many pushes as the window is long (the mean grows by 1/length per push).
+int windowLengthSeen (QuelvoxEngine& detector)
+{
+    const float settled = (float) (std::sqrt ((double) (int) (0.25 * QuelvoxEngine::sqrtTableLast)) / 256.0);
+    for (int pushes = 1; pushes <= QuelvoxEngine::rmsCapacity; ++pushes)
+        if (detector.CompRMSDetect (0.5f) == settled)
+            return pushes;
+    return -1;
+}
+
 TEST_F (Dynamics, ChangingTheWindowStartsItFromSilence)
 {
     configure (1);
     p.setParameter (quelvox::rmsOrPeak, 1.0f);
     p.setParameter (quelvox::detect, 1.0f);   // 4096 samples
     run ({ sine (4096, 1.0f, 16) });
-    ASSERT_EQ (engine().getRmsWindow(), 4096);
-    ASSERT_GT (engine().getRmsSum(), 1000.0f);
 
-    // Shortened to 64: none of the 4096 squares may linger in the sum.
+    // Shortened to 64: none of the 4096 squares may linger, so silence reads 0 at once, and the
+    // window is 64 long.
+    QuelvoxEngine& detector = const_cast<QuelvoxEngine&> (engine());
     p.setParameter (quelvox::detect, 0.0f);
     runConstant (1, 0, 0.0f);
-    EXPECT_EQ (engine().getRmsWindow(), 64);
-    EXPECT_EQ (engine().getRmsSum(), 0.0f);
+    EXPECT_EQ (detector.CompRMSDetect (0.0f), 0.0f);
+    p.setParameter (quelvox::detect, 1.0f);
+    runConstant (1, 0, 0.0f);
+    p.setParameter (quelvox::detect, 0.0f);
+    runConstant (1, 0, 0.0f);
+    EXPECT_EQ (windowLengthSeen (detector), 64);
 
-    QuelvoxEngine& detector = const_cast<QuelvoxEngine&> (engine());
-    float reading = 1.0f;
-    for (int k = 0; k < 64; ++k)
-        reading = detector.CompRMSDetect (0.0f);
-    EXPECT_EQ (reading, 0.0f);
-
-    // Window lengths stay within 1..4096 whatever the stored value.
+    // Window lengths stay within 1..4096 whatever the stored value (each change starts from silence).
     for (auto [value, window] : { std::pair { -5.0f, 1 }, std::pair { 0.5f, 512 }, std::pair { 9.0f, 4096 } })
     {
         p.setParameter (quelvox::detect, value);
         runConstant (1, 0, 0.0f);
-        EXPECT_EQ (engine().getRmsWindow(), window) << value;
+        EXPECT_EQ (windowLengthSeen (detector), window) << value;
     }
 }
 
@@ -251,20 +226,10 @@ TEST_F (Dynamics, LinkedChannelsShareTheLouderChannelsGain)
             processor.processBlock (buffer, none);
         }
 
-        const auto& e = processor.getEngine();
         const float leftGain = buffer.getSample (0, 2047) / 0.9f;
         const float rightGain = buffer.getSample (1, 2047) / 0.001f;
         EXPECT_LT (leftGain, 0.8f);
-        if (linked)
-        {
-            EXPECT_EQ (e.channel (0).gain, e.channel (1).gain);
-            EXPECT_NEAR (rightGain, leftGain, 1.0e-5f);
-        }
-        else
-        {
-            EXPECT_EQ (e.channel (1).gain, 1.0f);
-            EXPECT_NEAR (rightGain, 1.0f, 1.0e-5f);
-        }
+        EXPECT_NEAR (rightGain, linked ? leftGain : 1.0f, 1.0e-5f);
     }
 }
 
@@ -288,8 +253,30 @@ TEST_F (Dynamics, ZeroLengthBlockSnapsTheRampsAndDecaysTheMeters)
 
     p.setParameter (quelvox::makeupGain, 0.5f);
     runConstant (2, 0, 0.0f);
-    EXPECT_EQ (engine().lastParameter (quelvox::makeupGain), 0.5f);
     EXPECT_EQ (p.inLevel1.load(), level * 0.9f);
+
+    // The makeup landed on 30 dB: the next block is the one of a processor that was there all along.
+    QuelvoxAudioProcessor there;
+    there.setPlayConfigDetails (2, 2, rate, 512);
+    there.setParameter (quelvox::makeupGain, 0.5f);
+    const auto constant = [] (int n, float x)
+    {
+        juce::AudioBuffer<float> b (2, n);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int k = 0; k < n; ++k)
+                b.setSample (ch, k, x);
+        return b;
+    };
+    for (auto [n, x] : { std::pair { 64, 0.5f }, std::pair { 0, 0.0f } })
+    {
+        auto b = constant (n, x);
+        there.processBlock (b, midi);
+    }
+    auto expected = constant (32, 0.25f);
+    there.processBlock (expected, midi);
+    const auto next = run ({ std::vector<float> (32, 0.25f), std::vector<float> (32, 0.25f) });
+    for (int k = 0; k < 32; ++k)
+        ASSERT_EQ (test_support::bitsOf (next[0][(size_t) k]), test_support::bitsOf (expected.getSample (0, k))) << k;
 }
 
 TEST (QuelvoxEngineLayouts, ThreeOrMoreChannelsPassUntouched)
@@ -315,7 +302,48 @@ TEST (QuelvoxEngineLayouts, ThreeOrMoreChannelsPassUntouched)
         for (int k = 0; k < 32; ++k)
             ASSERT_EQ (buffer.getSample (ch, k), 0.25f * (float) (ch + 1));
     EXPECT_EQ (meters.inLevel1.load(), 0.5f);
-    EXPECT_EQ (engine.lastParameter (quelvox::makeupGain), 0.0f);
+
+    // Nor did its ramps move: a stereo block glides the makeup from where a fresh engine starts.
+    QuelvoxEngine fresh;
+    fresh.initialiseDerivedValues (parameters);
+    juce::AudioBuffer<float> a (2, 32), b (2, 32);
+    for (auto* buffer : { &a, &b })
+        for (int ch = 0; ch < 2; ++ch)
+            for (int k = 0; k < 32; ++k)
+                buffer->setSample (ch, k, 0.125f);
+    engine.process (a.getArrayOfWritePointers(), 2, 32, parameters, rate, BlockPart::whole (32), meters);
+    fresh.process (b.getArrayOfWritePointers(), 2, 32, parameters, rate, BlockPart::whole (32), meters);
+    for (int k = 0; k < 32; ++k)
+        ASSERT_EQ (test_support::bitsOf (a.getSample (0, k)), test_support::bitsOf (b.getSample (0, k))) << k;
+}
+
+// CompInit again starts the detector over in the memory the engine has (it once allocated anew and
+// lost the old block): afterwards a peak detector plays like a fresh engine's. (Gains held still,
+// so that only the detector tells them apart.)
+TEST (QuelvoxEngineLayouts, InitialisingAgainStartsOver)
+{
+    std::atomic<float> parameters[quelvox::numParameters];
+    for (int i = 0; i < quelvox::numParameters; ++i)
+        parameters[i].store (quelvox::description.parameters[i].startValue);
+    parameters[quelvox::makeupGain].store (0.0f);
+
+    QuelvoxEngine used, fresh;
+    MeterLevels meters;
+    const auto block = [&] (QuelvoxEngine& e, float level)
+    {
+        juce::AudioBuffer<float> buffer (2, 256);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int k = 0; k < 256; ++k)
+                buffer.setSample (ch, k, level * (float) ((k % 7) - 3) / 3.0f);
+        e.process (buffer.getArrayOfWritePointers(), 2, 256, parameters, rate, BlockPart::whole (256), meters);
+        return std::vector<float> (buffer.getReadPointer (0), buffer.getReadPointer (0) + 256);
+    };
+
+    for (auto* e : { &used, &fresh })
+        e->initialiseDerivedValues (parameters);
+    block (used, 0.9f);
+    used.CompInit();
+    EXPECT_EQ (block (used, 0.5f), block (fresh, 0.5f));
 }
 
 // A burst of NaN and infinite samples: the output is finite again from the first finite sample
@@ -357,10 +385,6 @@ TEST (QuelvoxRobustness, NonFiniteBurstLeavesNoTrace)
                             ASSERT_TRUE (std::isfinite (buffer.getSample (ch, k))) << "block " << block << " sample " << k;
                 }
 
-                const auto& e = p.getEngine();
-                for (float value : { e.channel (0).gain, e.channel (1).gain, e.channel (0).attackEnv, e.channel (0).releaseEnv,
-                                     e.channel (1).attackEnv, e.channel (1).releaseEnv, e.getRmsSum() })
-                    EXPECT_TRUE (std::isfinite (value));
             }
 }
 
@@ -383,15 +407,17 @@ TEST (QuelvoxRobustness, OutOfRangeParametersKeepTheEngineInBounds)
         p.setParameter (quelvox::rmsOrPeak, c.index == quelvox::detect ? 1.0f : 0.0f);
         p.setParameter (c.index, c.value);
 
-        auto signal = test_support::Stereo::noise (256 * 8, 9, 1.0f);
+        // No sample comes out louder than the largest lift the curve may give (24 dB) and the
+        // makeup (10 dB) allow.
+        const auto input = test_support::Stereo::noise (256 * 8, 9, 1.0f);
+        auto signal = input;
         test_support::process (p, signal, 256);
+        const float ceiling = std::pow (10.0f, (24.0f + 10.0f) / 20.0f) * 1.0001f;
         for (int k = 0; k < signal.size(); ++k)
+        {
             ASSERT_TRUE (std::isfinite (signal.left[(size_t) k]) && std::isfinite (signal.right[(size_t) k])) << k;
-
-        const auto& e = p.getEngine();
-        EXPECT_LE (e.channel (0).releaseEnv, 1.0f);
-        EXPECT_LE (e.channel (1).releaseEnv, 1.0f);
-        EXPECT_LE (e.getReleaseCoef(), 1.0f);
-        EXPECT_GE (e.getAttackCoef(), 1.0f);
+            ASSERT_LE (std::abs (signal.left[(size_t) k]), ceiling * std::abs (input.left[(size_t) k])) << k;
+            ASSERT_LE (std::abs (signal.right[(size_t) k]), ceiling * std::abs (input.right[(size_t) k])) << k;
+        }
     }
 }

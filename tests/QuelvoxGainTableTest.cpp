@@ -1,6 +1,7 @@
 // ++quelvox's static curve: the gain table's hand-worked entries, and the curve as a user measures
 // it, level in against level out.
 #include "QuelvoxAudioProcessor.h"
+#include "processor/ParameterReading.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -34,7 +35,6 @@ struct Curve
     }
 
     float entry (int i) const { return p.getEngine().gainTableEntry (i); }
-    const QuelvoxEngine& engine() const { return p.getEngine(); }
 };
 } // namespace
 
@@ -42,8 +42,7 @@ TEST (QuelvoxGainTable, DefaultsCompressTwoToOneAboveMinusTwentyDb)
 {
     // Valid before any block: the constructor builds the curve from the defaults.
     QuelvoxAudioProcessor fresh;
-    EXPECT_NEAR (fresh.getEngine().getThresholdLin(), 0.1f, 1.0e-7f);
-    EXPECT_NEAR (fresh.getEngine().gainTableEntry (8191), std::pow (10.0, -0.5), 1.0e-6);
+    EXPECT_NEAR (fresh.getEngine().gainTableEntry (QuelvoxEngine::gainTableLast), std::pow (10.0, -0.5), 1.0e-6);
 
     Curve c;
     for (int i = 0; i <= 818; ++i)
@@ -93,11 +92,14 @@ TEST (QuelvoxGainTable, SoftKneeSpansTwelveDbAroundTheThreshold)
     Curve hard;
     Curve soft ({ { quelvox::softKnee, 1.0f } });
 
-    EXPECT_NEAR (soft.engine().getKneeTop(), std::pow (10.0, -14.0 / 20.0), 1.0e-6);
-    EXPECT_NEAR (soft.engine().getKneeBottom(), std::pow (10.0, -26.0 / 20.0), 1.0e-6);
-    EXPECT_NEAR (soft.engine().getKneeBottomDb(), -26.0f, 1.0e-4f);
-    EXPECT_EQ (hard.engine().getKneeTop(), hard.engine().getThresholdLin());
-    EXPECT_EQ (hard.engine().getKneeBottom(), hard.engine().getThresholdLin());
+    // The knee's edges, -26 and -14 dB: unity up to the first, the hard-knee curve from the second,
+    // and between them neither (entry i is the level (i + 1) / 8192).
+    EXPECT_EQ (soft.entry (409), 1.0f);                   // -26.03 dB
+    EXPECT_GT (soft.entry (411), 1.0f);                   // -25.99 dB
+    EXPECT_NE (soft.entry (1633), hard.entry (1633));     // -14.01 dB
+    EXPECT_EQ (soft.entry (1635), hard.entry (1635));     // -13.99 dB
+    for (int i = 0; i < QuelvoxEngine::gainTableSize; ++i)
+        ASSERT_EQ (hard.entry (i) == 1.0f, i <= 818) << i;
 
     // Just below the threshold the knee lifts the gain a little above unity ...
     EXPECT_GT (soft.entry (818), 1.0f);
@@ -109,15 +111,32 @@ TEST (QuelvoxGainTable, SoftKneeSpansTwelveDbAroundTheThreshold)
     EXPECT_EQ (soft.entry (400), 1.0f);
 }
 
-TEST (QuelvoxGainTable, FactorsWaitForAKnownRate)
+// Until a host gives a sample rate the envelopes can take no times: they follow a rising level at
+// once and never fall, so the gain a loud block left holds through a quiet one. With a rate, the
+// quiet block releases.
+TEST (QuelvoxGainTable, EnvelopesHoldUntilTheRateIsKnown)
 {
-    QuelvoxAudioProcessor p;   // never prepared: the rate is 0
-    juce::AudioBuffer<float> buffer (2, 16);
-    buffer.clear();
-    juce::MidiBuffer midi;
-    p.processBlock (buffer, midi);
-    EXPECT_EQ (p.getEngine().getAttackCoef(), 1.0f);
-    EXPECT_EQ (p.getEngine().getReleaseCoef(), 1.0f);
+    for (double rate : { 0.0, 48000.0 })
+    {
+        SCOPED_TRACE (rate);
+        QuelvoxAudioProcessor p;
+        p.setPlayConfigDetails (1, 1, rate, 256);
+        p.setParameter (quelvox::makeupGain, 0.0f);   // no makeup glide in the way
+        const auto gainAfter = [&p] (float level)
+        {
+            juce::AudioBuffer<float> buffer (1, 256);
+            for (int k = 0; k < 256; ++k)
+                buffer.setSample (0, k, level);
+            juce::MidiBuffer midi;
+            p.processBlock (buffer, midi);
+            return buffer.getSample (0, 255) / level;
+        };
+        const float loud = gainAfter (0.9f), quiet = gainAfter (0.01f);
+        if (rate == 0.0)
+            EXPECT_NEAR (quiet, loud, 1.0e-6f * loud);
+        else
+            EXPECT_GT (quiet, loud * 1.01f);
+    }
 }
 
 namespace
@@ -255,9 +274,10 @@ TEST (QuelvoxGainTable, EntriesEqualAFullRebuildUnderRandomAutomation)
                 buffer.setSample (ch, k, (random.nextFloat() * 2.0f - 1.0f) * random.nextFloat());
         p.processBlock (buffer, midi);
 
+        // The engine takes each stored value limited to -1..2 (none here is NaN).
         const auto& e = p.getEngine();
-        const auto expected = fullRebuild (e.lastParameter (quelvox::ratio), e.lastParameter (quelvox::threshold),
-                                           e.lastParameter (quelvox::softKnee));
+        const auto taken = [&p] (int index) { return parameter_reading::limited (p.getParameter (index)); };
+        const auto expected = fullRebuild (taken (quelvox::ratio), taken (quelvox::threshold), taken (quelvox::softKnee));
         for (int i = 0; i < QuelvoxEngine::gainTableSize; ++i)
             ASSERT_EQ (test_support::bitsOf (e.gainTableEntry (i)), test_support::bitsOf (expected[(size_t) i])) << "block " << block << ", entry " << i;
     }

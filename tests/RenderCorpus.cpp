@@ -1,7 +1,10 @@
 #include "RenderCorpus.h"
 
 #include "Plugins.h"
+#include "QuelvoxAudioProcessor.h"
+#include "VarimoAudioProcessor.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -17,7 +20,7 @@ constexpr int framesPerRender = 4096;
 struct Spec
 {
     std::string name;
-    int plugin;   // index into test_support::plugins()
+    const char* plugin;   // the plug-in's key
     int channels;
     std::vector<std::pair<int, float>> settings;
     std::vector<int> blockLengths;
@@ -47,7 +50,8 @@ const float inf = std::numeric_limits<float>::infinity();
 
 std::vector<Spec> specs()
 {
-    const int varimoPlugin = 0, quelvoxPlugin = 1;
+    const char* const varimoPlugin = "varimo";
+    const char* const quelvoxPlugin = "quelvox";
     return {
         { "varimo-defaults", varimoPlugin, 2, {}, { 512 }, nullptr, noise },
         { "varimo-decode-gains", varimoPlugin, 2,
@@ -118,7 +122,8 @@ std::vector<Spec> specs()
 
 Render render (const Spec& spec)
 {
-    const auto& plugin = test_support::plugins()[(size_t) spec.plugin];
+    const auto& plugin = *std::find_if (test_support::plugins().begin(), test_support::plugins().end(),
+                                        [&spec] (const auto& candidate) { return juce::String (candidate.key) == spec.plugin; });
     auto p = plugin.createWith (spec.channels, 44100.0, 512);
     for (const auto& [index, value] : spec.settings)
         p->setParameter (index, value);

@@ -1,5 +1,6 @@
 // The saved state: its blob layout, the XML inside it, and what restoring accepts.
 #include "HostileStates.h"
+#include "Plugins.h"
 #include "ProjectVersion.h"
 #include "QuelvoxAudioProcessor.h"
 #include "TestSupport.h"
@@ -190,13 +191,10 @@ TEST (State, RestoringAnnouncesEveryValueWithoutAGestureAndKeepsItUnclamped)
 // the first one saves.
 TEST (State, HostileBlobsAreIgnoredWholeOrReadAsTheyMean)
 {
-    const std::pair<std::function<std::unique_ptr<PluginProcessor>()>, std::string> plugins[] = {
-        { [] { return std::make_unique<VarimoAudioProcessor>(); }, "varimo" },
-        { [] { return std::make_unique<QuelvoxAudioProcessor>(); }, "quelvox" },
-    };
-
-    for (const auto& [create, tag] : plugins)
+    for (const auto& plugin : test_support::plugins())
     {
+        const auto& create = plugin.create;
+        const std::string tag = plugin.key;
         const auto key = create()->getParameterName (0).toStdString();
         for (const auto& c : hostile_states::all (tag, key))
         {

@@ -1,16 +1,14 @@
 // The built VST2 plug-ins, loaded the way a Linux VST2 host loads them: dlopen the .so, call its
 // entry point with a host callback, and talk to the effect record through the dispatcher.
 #include "HostileStates.h"
+#include "Plugins.h"
 #include "ProjectVersion.h"
-#include "QuelvoxAudioProcessor.h"
-#include "QuelvoxIdentity.h"
 #include "TestSupport.h"
-#include "VarimoAudioProcessor.h"
-#include "VarimoIdentity.h"
 #include "Vst2Host.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -22,19 +20,7 @@ using vst2_host::Vst2Plugin;
 
 namespace
 {
-struct Vst2Case
-{
-    const char* path;
-    const PluginIdentity& identity;
-    const char* name;
-    int numPrograms;
-    std::function<std::unique_ptr<PluginProcessor>()> create;
-};
-
-const Vst2Case cases[] = {
-    { VK_VARIMO_VST2, varimo::identity, varimo::identity.name, 10, [] { return std::unique_ptr<PluginProcessor> (new VarimoAudioProcessor()); } },
-    { VK_QUELVOX_VST2, quelvox::identity, quelvox::identity.name, 1, [] { return std::unique_ptr<PluginProcessor> (new QuelvoxAudioProcessor()); } },
-};
+const auto& cases = test_support::plugins();
 
 vst2::VstInt32 fourCC (const char* code)
 {
@@ -47,7 +33,7 @@ TEST (Vst2Binding, EffectRecordAndIdentity)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        Vst2Plugin plugin (c.path);
+        Vst2Plugin plugin (c.bundles.vst2);
         ASSERT_NE (plugin.library, nullptr) << dlerror();
         ASSERT_NE (plugin.effect, nullptr);
         EXPECT_TRUE (plugin.hasMainAlias);
@@ -118,7 +104,7 @@ TEST (Vst2Binding, CanDoAnswers)
 
     for (const auto& c : cases)
     {
-        Vst2Plugin plugin (c.path);
+        Vst2Plugin plugin (c.bundles.vst2);
         ASSERT_NE (plugin.effect, nullptr);
         for (const auto& a : answers)
             EXPECT_EQ (plugin.dispatch (vst2::effCanDo, 0, 0, const_cast<char*> (a.question)), a.answer)
@@ -131,7 +117,7 @@ TEST (Vst2Binding, ParametersAreNormalisedWithKeysAndTexts)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        Vst2Plugin plugin (c.path);
+        Vst2Plugin plugin (c.bundles.vst2);
         ASSERT_NE (plugin.effect, nullptr);
         auto reference = c.create();
 
@@ -156,7 +142,7 @@ TEST (Vst2Binding, ChunkIsTheStateBlobForBankAndProgram)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        Vst2Plugin source (c.path);
+        Vst2Plugin source (c.bundles.vst2);
         ASSERT_NE (source.effect, nullptr);
         for (int i = 0; i < 4; ++i)
             source.effect->setParameter (source.effect, i, 0.1f * (float) (i + 1));
@@ -175,7 +161,7 @@ TEST (Vst2Binding, ChunkIsTheStateBlobForBankAndProgram)
             reference->getStateInformation (expected);
             EXPECT_TRUE (blob == expected);
 
-            Vst2Plugin target (c.path);
+            Vst2Plugin target (c.bundles.vst2);
             target.setChunk (blob, program);
             for (int i = 0; i < 4; ++i)
                 EXPECT_EQ (target.effect->getParameter (target.effect, i), 0.1f * (float) (i + 1));
@@ -197,17 +183,17 @@ TEST (Vst2Binding, SpeakerArrangementsFollowTheChannelTable)
         return a;
     };
 
-    struct Case { int which; int type, channels; int accepted; };
-    for (const auto& t : { Case { 0, vst2::kSpeakerArrMono, 1, 0 }, Case { 0, vst2::kSpeakerArrStereo, 2, 1 },
-                           Case { 1, vst2::kSpeakerArrMono, 1, 1 }, Case { 1, vst2::kSpeakerArrStereo, 2, 1 },
-                           Case { 1, vst2::kSpeakerArr51, 6, 0 } })
-    {
-        Vst2Plugin plugin (cases[t.which].path);
-        ASSERT_NE (plugin.effect, nullptr);
-        auto in = arrangement (t.type, t.channels), out = arrangement (t.type, t.channels);
-        EXPECT_EQ (plugin.dispatch (vst2::effSetSpeakerArrangement, 0, (vst2::VstIntPtr) &in, &out), t.accepted)
-            << cases[t.which].name << " with " << t.channels << " channels";
-    }
+    struct Case { int type, channels; };
+    for (const auto& c : cases)
+        for (const auto& t : { Case { vst2::kSpeakerArrMono, 1 }, Case { vst2::kSpeakerArrStereo, 2 }, Case { vst2::kSpeakerArr51, 6 } })
+        {
+            Vst2Plugin plugin (c.bundles.vst2);
+            ASSERT_NE (plugin.effect, nullptr);
+            auto in = arrangement (t.type, t.channels), out = arrangement (t.type, t.channels);
+            const bool takes = std::find (c.layouts.begin(), c.layouts.end(), t.channels) != c.layouts.end();
+            EXPECT_EQ (plugin.dispatch (vst2::effSetSpeakerArrangement, 0, (vst2::VstIntPtr) &in, &out), takes ? 1 : 0)
+                << c.name << " with " << t.channels << " channels";
+        }
 }
 
 // processReplacing gives the in-process processor's output, sample for sample, stereo for both
@@ -216,13 +202,11 @@ TEST (Vst2Binding, ProcessReplacingMatchesTheProcessorInProcess)
 {
     constexpr int block = 128;
     for (const auto& c : cases)
-        for (int channels : { 2, 1 })
+        for (int channels : c.layouts)
         {
-            if (channels == 1 && c.numPrograms != 1)
-                continue;   // ++varimo has no mono layout
             SCOPED_TRACE (testing::Message() << c.name << ", " << channels << " channel(s)");
 
-            Vst2Plugin plugin (c.path);
+            Vst2Plugin plugin (c.bundles.vst2);
             ASSERT_NE (plugin.effect, nullptr);
             if (channels == 1)
             {
@@ -273,14 +257,14 @@ TEST (Vst2Binding, HostileChunksAreIgnoredWholeOrReadAsTheyMean)
 {
     for (const auto& c : cases)
     {
-        Vst2Plugin probe (c.path);
+        Vst2Plugin probe (c.bundles.vst2);
         ASSERT_NE (probe.effect, nullptr);
         const auto key = probe.text (vst2::effGetParamName, 0);
 
-        for (const auto& hostile : hostile_states::all (c.name + 2, key))
+        for (const auto& hostile : hostile_states::all (c.key, key))
         {
             SCOPED_TRACE (std::string (c.name) + ": " + hostile.name);
-            Vst2Plugin plugin (c.path);
+            Vst2Plugin plugin (c.bundles.vst2);
             plugin.effect->setParameter (plugin.effect, 0, 0.7f);
             const auto before = plugin.chunk (false);
             plugin.setChunk (hostile.blob, false);
@@ -323,7 +307,7 @@ TEST (Vst2Binding, HostileParameterValuesKeepTheOutputFinite)
 {
     for (const auto& c : cases)
     {
-        Vst2Plugin plugin (c.path);
+        Vst2Plugin plugin (c.bundles.vst2);
         ASSERT_NE (plugin.effect, nullptr);
         plugin.start (48000.0, 256);
         for (int index = 0; index < plugin.effect->numParams; ++index)
@@ -355,7 +339,7 @@ TEST (Vst2Binding, BlocksOfAnyLengthWithAnyChannelPointers)
             for (auto pattern : { separate, inPlace, secondOutputNull, outputsShared, outputCrossesInput, inputsNull, outputsNull })
             {
                 SCOPED_TRACE (testing::Message() << c.name << ", " << n << " samples, pattern " << (int) pattern);
-                Vst2Plugin plugin (c.path);
+                Vst2Plugin plugin (c.bundles.vst2);
                 ASSERT_NE (plugin.effect, nullptr);
                 plugin.start (48000.0, 64);
                 auto reference = c.create();

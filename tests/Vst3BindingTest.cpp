@@ -1,16 +1,14 @@
 // The built VST3 bundles as a VST3 host meets them: the factory and its two classes (IDs derived
 // from the VST2 identity, so the VST3 version replaces the VST2 one), and the component state in
 // the VST2-compatible bank layout, which VST2 and VST3 builds exchange. Both plug-ins.
+#include "BothPlugins.h"
 #include "HostileStates.h"
 #include "HostileVst3States.h"
 #include "ProjectVersion.h"
-#include "QuelvoxAudioProcessor.h"
-#include "QuelvoxIdentity.h"
 #include "TestSupport.h"
-#include "VarimoAudioProcessor.h"
-#include "VarimoIdentity.h"
 #include "Vst2Host.h"
 #include "Vst3Host.h"
+#include "fuzz/Reproducers.h"
 
 #include <gtest/gtest.h>
 
@@ -22,31 +20,12 @@
 
 namespace
 {
-struct Vst3Plugin
-{
-    const char* name;
-    const PluginIdentity& identity;
-    const char* vst3Bundle;
-    const char* vst2Binary;
-    const char* rootTag;
-    const char* subCategories;
-    std::function<std::unique_ptr<PluginProcessor>()> create;
-    std::vector<int> layouts;   // channel counts, in = out
+using test_support::PluginUnderTest;
 
-    juce::File binary() const { return juce::File (vst3Bundle).getChildFile ("Contents/x86_64-linux/" + juce::String (name) + ".so"); }
-    int numParameters() const { return create()->getNumParameters(); }
+juce::File binaryOf (const PluginUnderTest& plugin) { return vst3_host::binaryOf (juce::File (plugin.bundles.vst3)); }
+int numParametersOf (const PluginUnderTest& plugin) { return plugin.entry.description.numParameters; }
 
-    friend std::ostream& operator<< (std::ostream& out, const Vst3Plugin& p) { return out << p.name; }
-};
-
-const Vst3Plugin vst3Plugins[] = {
-    { "++varimo", varimo::identity, VK_VARIMO_VST3, VK_VARIMO_VST2, "varimo", "Fx",
-      [] { return std::unique_ptr<PluginProcessor> (new VarimoAudioProcessor()); }, { 2 } },
-    { "++quelvox", quelvox::identity, VK_QUELVOX_VST3, VK_QUELVOX_VST2, "quelvox", "Fx|Dynamics",
-      [] { return std::unique_ptr<PluginProcessor> (new QuelvoxAudioProcessor()); }, { 1, 2 } },
-};
-
-class Vst3Binding : public ::testing::TestWithParam<Vst3Plugin> {};
+class Vst3Binding : public ::testing::TestWithParam<PluginUnderTest> {};
 
 // A class ID from its VST2 identity: "VST" (component) or "VSE" (controller) as %06X, the VST2
 // unique ID as %08X, then the first nine bytes of the lower-cased name as %02X each (zero
@@ -75,11 +54,11 @@ juce::uint32 bigEndianAt (const juce::MemoryBlock& block, size_t offset)
     return juce::ByteOrder::bigEndianInt (static_cast<const char*> (block.getData()) + offset);
 }
 
-std::unique_ptr<juce::AudioPluginInstance> loadVst3 (const Vst3Plugin& plugin)
+std::unique_ptr<juce::AudioPluginInstance> loadVst3 (const PluginUnderTest& plugin)
 {
     juce::VST3PluginFormat format;
     juce::OwnedArray<juce::PluginDescription> types;
-    format.findAllTypesForFile (types, plugin.vst3Bundle);
+    format.findAllTypesForFile (types, plugin.bundles.vst3);
     if (types.isEmpty())
         return nullptr;
     juce::String error;
@@ -110,7 +89,7 @@ void setComponentState (juce::AudioPluginInstance& hosted, const juce::MemoryBlo
 }
 
 // The VST2-compatible container around a state blob, built here from the byte table.
-juce::MemoryBlock containerFor (const Vst3Plugin& plugin, const juce::MemoryBlock& blob)
+juce::MemoryBlock containerFor (const PluginUnderTest& plugin, const juce::MemoryBlock& blob)
 {
     juce::MemoryOutputStream out;
     for (auto value : { juce::ByteOrder::bigEndianInt ("VstW"), 8u, 1u, 0u,
@@ -128,7 +107,7 @@ juce::MemoryBlock containerFor (const Vst3Plugin& plugin, const juce::MemoryBloc
 TEST_P (Vst3Binding, FactoryAndClassesCarryTheVst2Identity)
 {
     const auto& plugin = GetParam();
-    void* library = dlopen (plugin.binary().getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
+    void* library = dlopen (binaryOf (plugin).getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE (library, nullptr) << dlerror();
 
     using ModuleEntry = bool (*) (void*);
@@ -164,7 +143,7 @@ TEST_P (Vst3Binding, FactoryAndClassesCarryTheVst2Identity)
         SCOPED_TRACE (c.category);
         EXPECT_STREQ (c.category, expected[i].category);
         EXPECT_STREQ (c.name, plugin.identity.name);
-        EXPECT_STREQ (c.subCategories, plugin.subCategories);
+        EXPECT_STREQ (c.subCategories, plugin.identity.vst3Categories);
         EXPECT_STREQ (c.vendor, plugin.identity.manufacturer);
         EXPECT_STREQ (c.version, project_version::text);
         EXPECT_STREQ (c.sdkVersion, "VST 3.7.2");   // the SDK inside Debian's JUCE
@@ -189,7 +168,7 @@ TEST_P (Vst3Binding, ComponentStateIsTheVst2BankAroundTheBlob)
     ASSERT_NE (hosted, nullptr);
 
     auto reference = plugin.create();
-    for (int i = 0; i < plugin.numParameters(); ++i)
+    for (int i = 0; i < numParametersOf (plugin); ++i)
     {
         hosted->getParameters()[i]->setValue (0.09f * (float) i);
         reference->setParameter (i, 0.09f * (float) i);
@@ -222,11 +201,11 @@ TEST_P (Vst3Binding, ComponentStateIsTheVst2BankAroundTheBlob)
 TEST_P (Vst3Binding, StatesMoveBetweenTheVst2AndVst3Builds)
 {
     const auto& plugin = GetParam();
-    const int n = plugin.numParameters();
+    const int n = numParametersOf (plugin);
 
     // VST2 -> VST3: the chunk a VST2 host saved, in the container a VST3 host hands over.
     {
-        vst2_host::Vst2Plugin vst2 (plugin.vst2Binary);
+        vst2_host::Vst2Plugin vst2 (plugin.bundles.vst2);
         ASSERT_NE (vst2.effect, nullptr) << dlerror();
         for (int i = 0; i < n; ++i)
             vst2.effect->setParameter (vst2.effect, i, 0.9f - 0.07f * (float) i);
@@ -249,7 +228,7 @@ TEST_P (Vst3Binding, StatesMoveBetweenTheVst2AndVst3Builds)
         ASSERT_GT (state.getSize(), 176u);
         const juce::MemoryBlock chunk (static_cast<const char*> (state.getData()) + 176, state.getSize() - 176);
 
-        vst2_host::Vst2Plugin vst2 (plugin.vst2Binary);
+        vst2_host::Vst2Plugin vst2 (plugin.bundles.vst2);
         ASSERT_NE (vst2.effect, nullptr);
         vst2.setChunk (chunk, false);
         for (int i = 0; i < n; ++i)
@@ -268,9 +247,9 @@ TEST_P (Vst3Binding, HostileStatesAreIgnoredWholeOrReadAsTheyMean)
     ASSERT_NE (hosted, nullptr);
     auto* first = hosted->getParameters()[0];
     const auto firstKey = plugin.create()->getParameterName (0).toStdString();
-    const auto valid = "<" + std::string (plugin.rootTag) + " " + firstKey + "=\"0.7\"/>";
+    const auto valid = "<" + std::string (plugin.key) + " " + firstKey + "=\"0.7\"/>";
 
-    for (const auto& hostile : hostile_states::all (plugin.rootTag, firstKey))
+    for (const auto& hostile : hostile_states::all (plugin.key, firstKey))
     {
         if (hostile.blob.getSize() > (1 << 20))
             continue;
@@ -289,13 +268,13 @@ TEST_P (Vst3Binding, HostileStatesAreIgnoredWholeOrReadAsTheyMean)
 TEST_P (Vst3Binding, DamagedContainersAreIgnoredWholeOrReadAsTheyMean)
 {
     const auto& plugin = GetParam();
-    vst3_host::Vst3Plugin vst3 (plugin.binary());
+    vst3_host::Vst3Plugin vst3 (binaryOf (plugin));
     ASSERT_TRUE (vst3.loaded());
 
     const auto firstKey = plugin.create()->getParameterName (0).toStdString();
     // The container JUCE writes, with the bypass off.
     const auto baseline = vst3_host::vstW (vst3_host::bank (plugin.identity.pluginCode, project_version::code,
-        hostile_vst3_states::withTrailer (hostile_states::blobFor ("<" + std::string (plugin.rootTag) + " " + firstKey + "=\"0.7\"/>"),
+        hostile_vst3_states::withTrailer (hostile_states::blobFor ("<" + std::string (plugin.key) + " " + firstKey + "=\"0.7\"/>"),
                                           hostile_vst3_states::privateData (false))));
 
     // The first parameter as the component's own state says, read by the processor in-process.
@@ -308,7 +287,7 @@ TEST_P (Vst3Binding, DamagedContainersAreIgnoredWholeOrReadAsTheyMean)
     };
     const auto bypassFlag = [&] { return bigEndianAt (vst3.getState(), 12); };
 
-    for (const auto& c : hostile_vst3_states::all (plugin.rootTag, firstKey, plugin.identity.pluginCode))
+    for (const auto& c : hostile_vst3_states::all (plugin.key, firstKey, plugin.identity.pluginCode))
     {
         SCOPED_TRACE (c.name);
         ASSERT_EQ (vst3.setState (baseline), Steinberg::kResultTrue);
@@ -344,10 +323,10 @@ TEST_P (Vst3Binding, DamagedContainersAreIgnoredWholeOrReadAsTheyMean)
 TEST_P (Vst3Binding, StatesAreReadFromAnyHostStream)
 {
     const auto& plugin = GetParam();
-    vst3_host::Vst3Plugin vst3 (plugin.binary());
+    vst3_host::Vst3Plugin vst3 (binaryOf (plugin));
     ASSERT_TRUE (vst3.loaded());
 
-    const auto valid = hostile_vst3_states::all (plugin.rootTag, plugin.create()->getParameterName (0).toStdString(),
+    const auto valid = hostile_vst3_states::all (plugin.key, plugin.create()->getParameterName (0).toStdString(),
                                                  plugin.identity.pluginCode)[0].bytes;
     const auto before = vst3.getState();
 
@@ -370,6 +349,14 @@ TEST_P (Vst3Binding, StatesAreReadFromAnyHostStream)
     EXPECT_EQ (vst3.component->setState (nullptr), Steinberg::kInvalidArgument);
 }
 
+// The VST3 state fuzz target's check on its seeds and on every reproducer kept for it.
+TEST_P (Vst3Binding, StateFuzzSeedsAndReproducersPass)
+{
+    const auto& plugin = GetParam();
+    const auto target = std::string ("fuzz_vst3state_") + plugin.key;
+    fuzz_checks::checkSeedsAndReproducers (target.c_str(), fuzz_checks::restoreVst3State, plugin, fuzz_checks::vst3StateSeeds (plugin));
+}
+
 // Non-finite values a VST3 host sends as parameter changes leave the output finite.
 TEST_P (Vst3Binding, HostileParameterValuesKeepTheOutputFinite)
 {
@@ -380,7 +367,7 @@ TEST_P (Vst3Binding, HostileParameterValuesKeepTheOutputFinite)
     juce::MidiBuffer midi;
     juce::Random random (5);
 
-    for (int index = 0; index < plugin.numParameters(); ++index)
+    for (int index = 0; index < numParametersOf (plugin); ++index)
         for (float value : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), -1.0e30f })
         {
             SCOPED_TRACE (testing::Message() << "index " << index << " = " << value);
@@ -401,5 +388,4 @@ TEST_P (Vst3Binding, HostileParameterValuesKeepTheOutputFinite)
     hosted->releaseResources();
 }
 
-INSTANTIATE_TEST_SUITE_P (BothPlugins, Vst3Binding, ::testing::ValuesIn (vst3Plugins),
-                          [] (const auto& test) { return std::string (test.param.rootTag); });
+INSTANTIATE_TEST_SUITE_P (BothPlugins, Vst3Binding, test_support::bothPlugins(), test_support::pluginName);

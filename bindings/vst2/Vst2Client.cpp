@@ -1,12 +1,17 @@
 // The VST2 client: JUCE's VST2 wrapper, unchanged, with the project's process entry in front of
-// it (see Vst2BlockGuard.h). This file replaces JUCE's juce_audio_plugin_client_VST2.cpp in the
-// VST2 format targets (bindings/Formats.cmake).
+// it. This file replaces JUCE's juce_audio_plugin_client_VST2.cpp in the VST2 format targets
+// (bindings/Formats.cmake).
+//
+// JUCE's wrapper copies a host's null or shared output channels through scratch buffers of twice
+// the block size it was prepared with, whatever the length of the block the host then passes: a
+// longer block overruns them. The entry below makes the wrapper only ever see distinct, non-null
+// channels. It is installed through the processor's VST2 hook (PluginProcessor::vst2Hook), which
+// JUCE's wrapper calls once the effect exists, before the host sees it.
 #include <juce_audio_plugin_client/juce_audio_plugin_client_VST2.cpp>
 
 #if JucePlugin_Build_VST
 
 #include "PrivateMember.h"
-#include "Vst2BlockGuard.h"
 #include "processor/GainRamp.h"
 #include "processor/PluginProcessor.h"
 
@@ -129,7 +134,7 @@ void install (juce::AudioProcessor& processor)
     }
 }
 
-const bool installerRegistered = (vst2_block_guard::installer = install, true);
+const bool hookSet = (PluginProcessor::vst2Hook = install, true);
 } // namespace
 
 #endif

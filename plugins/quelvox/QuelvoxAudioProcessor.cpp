@@ -5,15 +5,6 @@
 QuelvoxAudioProcessor::QuelvoxAudioProcessor()
     : PluginProcessor (quelvox::description)
 {
-    // The store starts at 0 with "ingain" at 0 dB; the engine's ramp positions match, except that
-    // "makeupgain" glides from 0 dB to its default over the first block.
-    parameters[quelvox::inGain].store (0.5f, std::memory_order_relaxed);
-    parameters[quelvox::makeupGain].store (0.0f, std::memory_order_relaxed);
-
-    // No listener is attached yet, so notifying has the effect of storing.
-    for (const auto& initial : quelvox::constructorValues)
-        getParameters()[initial.index]->setValueNotifyingHost (initial.value);
-
     engine.initialiseDerivedValues (parameters.get());
 }
 

@@ -3,12 +3,10 @@
 #include "QuelvoxEngine.h"
 #include "QuelvoxParameters.h"
 #include "processor/PluginProcessor.h"
-#include "vst2/Vst2BlockGuard.h"
 
 // ++quelvox: a mono or stereo compressor and downward expander. The parameters and state are the
 // shared processor's; the signal path is QuelvoxEngine.
-class QuelvoxAudioProcessor : public PluginProcessor,
-                              public vst2_block_guard::WrapperHook
+class QuelvoxAudioProcessor : public PluginProcessor
 {
 public:
     QuelvoxAudioProcessor();

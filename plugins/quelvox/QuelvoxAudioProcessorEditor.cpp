@@ -18,15 +18,15 @@ const std::pair<int, const char*> knobLabels[] = {
 
 QuelvoxAudioProcessorEditor::QuelvoxAudioProcessorEditor (QuelvoxAudioProcessor& p)
     : PanelEditor (p, panelLook),
-      ratioSlider (addKnob ("ratioslider", 0.025, 4.0, 0.0, { 6, 48, 72, 72 }, ratio, 0.4)),
-      thresholdSlider (addKnob ("threshold slider", -60.0, 0.0, 0.0, { 84, 48, 72, 72 }, threshold)),
-      attackSlider (addKnob ("attack slider", 1.0, 100.0, 1.0, { 162, 48, 72, 72 }, attack)),
-      releaseSlider (addKnob ("release slider", 0.1, 2.0, 0.0, { 240, 48, 72, 72 }, release)),
-      kneeSlider (addKnob ("knee slider", 0.0, 1.0, 0.0, { 318, 48, 72, 72 }, softKnee)),
-      responseSlider (addKnob ("responseslider", 64.0, 4096.0, 1.0, { 396, 48, 72, 72 }, detect, 0.3)),
-      colourSlider (addKnob ("color slider", 0.0, 1.0, 0.0, { 6, 162, 18, 18 }, color)),
-      outLevelSlider (addKnob ("outlevelslider", 0.0, 60.0, 1.0, { 432, 6, 36, 36 }, makeupGain)),
-      inLevelSlider (addKnob ("inlevelslider", -20.0, 20.0, 1.0, { 390, 6, 36, 36 }, inGain)),
+      ratioSlider (addKnob ("ratioslider", { 6, 48, 72, 72 }, ratio, 0.4)),
+      thresholdSlider (addKnob ("threshold slider", { 84, 48, 72, 72 }, threshold)),
+      attackSlider (addKnob ("attack slider", { 162, 48, 72, 72 }, attack)),
+      releaseSlider (addKnob ("release slider", { 240, 48, 72, 72 }, release)),
+      kneeSlider (addKnob ("knee slider", { 318, 48, 72, 72 }, softKnee)),
+      responseSlider (addKnob ("responseslider", { 396, 48, 72, 72 }, detect, 0.3)),
+      colourSlider (addKnob ("color slider", { 6, 162, 18, 18 }, color)),
+      outLevelSlider (addKnob ("outlevelslider", { 432, 6, 36, 36 }, makeupGain)),
+      inLevelSlider (addKnob ("inlevelslider", { 390, 6, 36, 36 }, inGain)),
       // The look-and-feel draws the component names, which the refresh rewrites to show the states.
       rmsButton (addToggle ("rmstogglebutton", juce::translate ("rms level"), { 6, 138, 84, 18 }, rmsOrPeak)),
       linkedButton (addToggle ("linkedtogglebutton", juce::translate ("linked"), { 108, 138, 84, 18 }, stereoLinked))
@@ -36,10 +36,9 @@ QuelvoxAudioProcessorEditor::QuelvoxAudioProcessorEditor (QuelvoxAudioProcessor&
 }
 
 // Every knob is rotary; two have a skew, set after the rest.
-juce::Slider& QuelvoxAudioProcessorEditor::addKnob (const char* name, double minimum, double maximum, double step,
-                                                    juce::Rectangle<int> bounds, int parameter, double skew)
+juce::Slider& QuelvoxAudioProcessorEditor::addKnob (const char* name, juce::Rectangle<int> bounds, int parameter, double skew)
 {
-    auto& knob = addSlider (name, juce::Slider::RotaryHorizontalVerticalDrag, minimum, maximum, step, bounds, parameter);
+    auto& knob = addSlider (name, juce::Slider::RotaryHorizontalVerticalDrag, bounds, parameter);
     if (skew != 1.0)
         knob.setSkewFactor (skew);
     return knob;
@@ -76,6 +75,6 @@ void QuelvoxAudioProcessorEditor::timerCallback()
 
     refreshLevelKnob (inLevelSlider);
     refreshLevelKnob (outLevelSlider);
-    refreshToggle (rmsButton, "rms detect", "peak detect");
-    refreshToggle (linkedButton, "linked", "not linked");
+    refreshToggle (rmsButton);
+    refreshToggle (linkedButton);
 }

@@ -25,14 +25,13 @@ private:
     // The labels under the row of large knobs.
     void paintContent (juce::Graphics&) override;
 
-    juce::Slider& addKnob (const char* name, double minimum, double maximum, double step, juce::Rectangle<int> bounds,
-                           int parameter, double skew = 1.0);
+    juce::Slider& addKnob (const char* name, juce::Rectangle<int> bounds, int parameter, double skew = 1.0);
     // True (and remembered) when the display value of `index` differs from the one last loaded.
     bool changedSinceShown (int index, float& value);
 
     // The display value last loaded into each knob, by parameter index; NaN until the first tick,
     // so that tick loads everything.
-    std::array<float, 12> lastValues;
+    std::array<float, quelvox::numParameters> lastValues;
 
     // Made in this order, and deleted in it by the panel.
     juce::Slider& ratioSlider;

@@ -8,6 +8,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <vector>
 
@@ -50,14 +51,14 @@ const float* sharedSqrtTable()
     return table.data();
 }
 
-// 20 log10 of each gain-table level (i + 1) / 8192, the same for every curve.
+// 20 log10 of each gain-table level (i + 1) / gainTableSize, the same for every curve.
 const float* sharedLevelDbTable()
 {
     static const std::vector<float> table = []
     {
         std::vector<float> t ((size_t) QuelvoxEngine::gainTableSize);
         for (size_t i = 0; i < t.size(); ++i)
-            t[i] = (float) (20.0 * std::log10 ((double) ((float) (i + 1) / 8192.0f)));
+            t[i] = (float) (20.0 * std::log10 ((double) ((float) (i + 1) / (float) QuelvoxEngine::gainTableSize)));
         return t;
     }();
     return table.data();
@@ -102,16 +103,16 @@ QuelvoxEngine::~QuelvoxEngine()
 void QuelvoxEngine::CompInit()
 {
     rmsWindow = rmsCapacity;
-    rmsScale = 65535.0f / (float) rmsCapacity;
+    rmsScale = (float) sqrtTableLast / (float) rmsCapacity;
     rmsSum = 0.0f;
 
     // The ring, the gain table and its stamps in one zeroed block (a stamp of 0 means "never
     // computed"). calloc takes memory the system hands out zeroed without touching it, so a new
     // instance costs no page faults for tables it may never use; prefault() brings them in before
-    // the audio thread needs them.
-    constexpr size_t bytes = sizeof (float) * (rmsCapacity + gainTableSize) + gainTableSize;
-    tableMemory = std::calloc (1, bytes);
-    if (tableMemory == nullptr)
+    // the audio thread needs them. A second call zeroes the block it already has.
+    if (tableMemory != nullptr)
+        std::memset (tableMemory, 0, tableBytes);
+    else if ((tableMemory = std::calloc (1, tableBytes)) == nullptr)
         throw std::bad_alloc();
     rmsBuffer = static_cast<float*> (tableMemory);
     gainTable = rmsBuffer + rmsCapacity;
@@ -137,9 +138,8 @@ void QuelvoxEngine::CompTerm()
 // blocks take no page faults on the audio thread.
 void QuelvoxEngine::prefault() noexcept
 {
-    constexpr size_t bytes = sizeof (float) * (rmsCapacity + gainTableSize) + gainTableSize;
     auto* memory = static_cast<volatile unsigned char*> (tableMemory);
-    for (size_t i = 0; i < bytes; i += 1024)
+    for (size_t i = 0; i < tableBytes; i += 1024)
         memory[i] = memory[i];
 }
 
@@ -162,7 +162,7 @@ void QuelvoxEngine::CompSetThreshold()
     const float k = lastParameters[softKnee];
 
     // Powers and logarithms in double, rounded to float (power_of_ten gives exactly those).
-    thresholdLin = power_of_ten::asFloat ((double) (3.0f * t - 3.0f));
+    thresholdLin = power_of_ten::asFloat ((double) thresholdExponent (t));
 
     if (k == 0.0f)
     {
@@ -170,10 +170,10 @@ void QuelvoxEngine::CompSetThreshold()
     }
     else
     {
-        // The knee spans 12k dB centred on the threshold: its top 6k dB above, its bottom 12k dB
+        // The knee's top lies its half width above the threshold, its bottom its whole width
         // below the top.
-        kneeTop = power_of_ten::asFloat ((double) ((thresholdToDb (t) + 6.0f * k) * 0.05f));
-        kneeBottom = power_of_ten::shiftedByDecibels ((double) kneeTop, 12.0 * (double) k);
+        kneeTop = power_of_ten::asFloat ((double) ((thresholdToDb (t) + kneeHalfWidthDb (k)) * 0.05f));
+        kneeBottom = power_of_ten::shiftedByDecibels ((double) kneeTop, 2.0 * kneeHalfWidthDb ((double) k));
     }
 
     kneeBottomDb = power_of_ten::decibelsAsFloat ((double) kneeBottom);
@@ -189,7 +189,7 @@ void QuelvoxEngine::CompInitGainTable()
     curveKnee = lastParameters[softKnee];
     curveSlope = ratioToDisplay (lastParameters[ratio]);
     curveThresholdDb = thresholdToDb (lastParameters[threshold]);
-    curveKneeWidth = 12.0f * curveKnee;
+    curveKneeWidth = 2.0f * kneeHalfWidthDb (curveKnee);
 
     if (++generation == 0)
     {
@@ -198,12 +198,12 @@ void QuelvoxEngine::CompInitGainTable()
     }
 }
 
-// Entry i of the curve: the gain for the level (i + 1) / 8192. Regions are decided on the linear
-// level; the curve itself is worked out in dB.
+// Entry i of the curve: the gain for the level (i + 1) / gainTableSize. Regions are decided on the
+// linear level; the curve itself is worked out in dB.
 float QuelvoxEngine::curveGain (int i) const noexcept
 {
     const float R = curveSlope, T = curveThresholdDb, k = curveKnee, w = curveKneeWidth;
-    const float x = (float) (i + 1) / 8192.0f;
+    const float x = (float) (i + 1) / (float) gainTableSize;
     const float LdB = levelDbTable[i];
     float g;
 
@@ -214,7 +214,7 @@ float QuelvoxEngine::curveGain (int i) const noexcept
             return 1.0f;
         g = (LdB - T) * (R - 1.0f);
         if (x > kneeBottom)
-            g *= (T + 6.0f * k - LdB) / w;  // weighted by the distance below the knee top
+            g *= (T + kneeHalfWidthDb (k) - LdB) / w;  // weighted by the distance below the knee top
     }
     else
     {
@@ -234,6 +234,16 @@ float QuelvoxEngine::curveGain (int i) const noexcept
 float QuelvoxEngine::gainTableEntry (int i) const noexcept
 {
     return curveReader().entry (i);
+}
+
+double QuelvoxEngine::settledGain (double level) const noexcept
+{
+    const double y = std::min (1.0, std::max (0.0, level)) * gainTableLast;
+    const int i = (int) y;
+    if (i >= gainTableLast)
+        return gainTableEntry (gainTableLast);
+    const double below = gainTableEntry (i), above = gainTableEntry (i + 1);
+    return below + (above - below) * (y - i);
 }
 
 QuelvoxEngine::CurveReader QuelvoxEngine::curveReader() const noexcept
@@ -296,11 +306,12 @@ forcedinline float QuelvoxEngine::RmsRing::push (float q) noexcept
     if (wrapping && index == window)
         index = 0;
 
-    // Mean square times 65535 indexes the square-root table; rounding can leave the running sum
-    // a hair below zero, which reads as silence. The sum is finite and at most the window's length
-    // squared (every square is capped at the length), so the product converts to int as it is.
+    // The mean square times the table's last index indexes the square-root table; rounding can
+    // leave the running sum a hair below zero, which reads as silence. The sum is finite and at
+    // most the window's length squared (every square is capped at the length), so the product
+    // converts to int as it is.
     const int i = (int) (sum * scale);
-    return roots[i < 0 ? 0 : (i > 65535 ? 65535 : i)];
+    return roots[i < 0 ? 0 : (i > sqrtTableLast ? sqrtTableLast : i)];
 }
 
 //==============================================================================
@@ -328,7 +339,7 @@ void QuelvoxEngine::setRmsWindow()
     const int64_t window = samples >= (float) rmsCapacity ? rmsCapacity
                          : (samples >= 1.0f ? (int64_t) samples : 1);
 
-    rmsScale = 65535.0f / (float) window;
+    rmsScale = (float) sqrtTableLast / (float) window;
 
     if (window != rmsWindow)
     {
@@ -364,17 +375,17 @@ forcedinline float QuelvoxEngine::envelopeRule (float v, float& attackEnv, float
     return v;
 }
 
-// The interpolated table value at e * 8191, averaged with the previous gain; full scale takes the
-// last entry as it is.
+// The interpolated table value at e * gainTableLast, averaged with the previous gain; full scale
+// takes the last entry as it is.
 forcedinline float QuelvoxEngine::gainRule (const CurveReader& curve, float e, float previousGain) noexcept
 {
     // Inside 0..1 by the envelope invariants; the clamp keeps the lookup in the table whatever a
     // host stores.
-    const float y = (e <= 1.0f ? (e >= 0.0f ? e : 0.0f) : 1.0f) * 8191.0f;
+    const float y = (e <= 1.0f ? (e >= 0.0f ? e : 0.0f) : 1.0f) * (float) gainTableLast;
     const int i = (int) y;
 
-    if (i >= gainTableSize - 1)
-        return curve.entry (gainTableSize - 1);
+    if (i >= gainTableLast)
+        return curve.entry (gainTableLast);
 
     const float below = curve.entry (i), above = curve.entry (i + 1);
     return ((above - below) * (y - (float) i) + below + previousGain) * 0.5f;

@@ -16,22 +16,20 @@
 //
 // Audio thread only. At the start of each block the engine recomputes what depends on any
 // parameter that differs from the value it last used (lastParameters); the setters never touch the
-// engine, so no other thread ever sees a half-built table. The const accessors are for tests and
-// tools.
+// engine, so no other thread ever sees a half-built table. Tests and tools reach it through its
+// public steps: a block, one RMS detection, the curve's entries and the gain it settles at.
 class QuelvoxEngine
 {
 public:
     static constexpr int sqrtTableSize = 65536;
+    static constexpr int sqrtTableLast = sqrtTableSize - 1;
+    // Entry i holds the gain for the level (i + 1) / gainTableSize; a level e reads the table at
+    // e * gainTableLast.
     static constexpr int gainTableSize = 8192;
+    static constexpr int gainTableLast = gainTableSize - 1;
     static constexpr int rmsCapacity = 4096;
     // Frames per pass through the sample loops (the ramps' gains come a chunk at a time).
     static constexpr int chunkLength = GainRamp::chunkCapacity;
-
-    // What one channel carries from sample to sample: the two envelopes and the smoothed gain.
-    struct ChannelState
-    {
-        float attackEnv = 1.0f, releaseEnv = 0.0f, gain = 1.0f;
-    };
 
     // Zeroes lastParameters (the input-gain ramp starts at 0.5, 0 dB) and calls CompInit.
     QuelvoxEngine();
@@ -49,33 +47,38 @@ public:
                   double sampleRate, BlockPart part, MeterLevels& meters);
 
     //==============================================================================
+    // The tables and the detector's state, fresh: the constructor calls it, and calling it again
+    // starts the engine over in the memory it has. CompTerm frees the memory (the destructor).
     void CompInit();
     void CompTerm();
 
     // Not on the audio thread: brings the instance's tables into memory (prepareToPlay calls it).
     void prefault() noexcept;
-    void CompSetThreshold();
-    void CompInitGainTable();
+
+    // Pushes x squared into the RMS window and reads the window's RMS level through the
+    // square-root table.
     float CompRMSDetect (float x);
 
     //==============================================================================
-    // Entry i of the static curve: the linear gain for the detector level (i + 1) / 8192, for the
-    // ratio, threshold and knee last taken. Computed the first time it is read after they change,
-    // and kept until they change again; always the value a full rebuild of the table would give.
+    // Entry i of the static curve: the linear gain for the detector level (i + 1) / gainTableSize,
+    // for the ratio, threshold and knee last taken. Computed the first time it is read after they
+    // change, and kept until they change again; always the value a full rebuild would give.
     float gainTableEntry (int i) const noexcept;
-    float sqrtTableEntry (int i) const noexcept         { return sqrtTable[i]; }
-    float lastParameter (int i) const noexcept          { return lastParameters[i]; }
-    float getThresholdLin() const noexcept              { return thresholdLin; }
-    float getKneeTop() const noexcept                   { return kneeTop; }
-    float getKneeBottom() const noexcept                { return kneeBottom; }
-    float getKneeBottomDb() const noexcept              { return kneeBottomDb; }
-    float getAttackCoef() const noexcept                { return attackCoef; }
-    float getReleaseCoef() const noexcept               { return releaseCoef; }
-    int64_t getRmsWindow() const noexcept               { return rmsWindow; }
-    float getRmsSum() const noexcept                    { return rmsSum; }
-    const ChannelState& channel (int c) const noexcept  { return channels[c]; }
+
+    // The gain the engine settles at for a steady detector level (linear, full scale 1): the
+    // table read between its entries as the gain rule reads it (worked out in double).
+    double settledGain (double level) const noexcept;
 
 private:
+    // What one channel carries from sample to sample: the two envelopes and the smoothed gain.
+    struct ChannelState
+    {
+        float attackEnv = 1.0f, releaseEnv = 0.0f, gain = 1.0f;
+    };
+
+    void CompSetThreshold();
+    void CompInitGainTable();
+
     struct BlockSettings
     {
         bool rms, linked;
@@ -148,6 +151,7 @@ private:
     // and the gain table with the generation each entry was computed for. The entries are a cache
     // of curveGain: a change of the curve moves `generation` on, which makes every
     // entry stale at once, and an entry is computed again when it is next read.
+    static constexpr size_t tableBytes = sizeof (float) * (rmsCapacity + gainTableSize) + gainTableSize;
     void* tableMemory = nullptr;
     float* rmsBuffer = nullptr;
     float* gainTable = nullptr;
@@ -174,7 +178,7 @@ private:
     float attackCoef = 1.0f, releaseCoef = 1.0f;
     double coefSampleRate = 0.0;   // the rate attackCoef and releaseCoef were computed for
     int64_t rmsWindow = rmsCapacity;
-    float rmsScale = 65535.0f / (float) rmsCapacity;
+    float rmsScale = (float) sqrtTableLast / (float) rmsCapacity;
 
     int rmsIndex = 0;
     float rmsSum = 0.0f;

@@ -8,19 +8,30 @@ namespace quelvox
 {
 namespace
 {
+using Unit = DisplayUnit;
+
+// The reported defaults are the design's. A new processor starts from them but for three values:
+// the ratio is computed from its display default (one float step above the reported one), the
+// release starts at 0.6 s although its reported normalised default is the value of 0.5 s, and the
+// makeup gain starts at 0.16666667 against a reported 0.1666666.
 const ParameterDescriptor parameterTable[numParameters] = {
-    //  key             min     max      display default  normalised default
-    { "ratio",          0.025f,  4.0f,   0.5f,  0.5902718f,  ratioToDisplay,   ratioFromDisplay },
-    { "threshold",    -60.0f,    0.0f, -20.0f,  0.6666667f,  thresholdToDb,    thresholdFromDb },
-    { "attack",         1.0f,  100.0f,   5.0f,  0.04040404f, attackToDisplay,  attackFromDisplay },
-    { "release",        0.1f,    2.0f,   0.6f,  0.2105263f,  releaseToSeconds, releaseFromSeconds },
-    { "detect",        64.0f, 4096.0f,  64.0f,  0.0f,        detectToSamples,  detectFromSamples },
-    { "makeupgain",     0.0f,   60.0f,  10.0f,  0.1666666f,  makeupToDb,       makeupFromDb },
-    { "softknee",       0.0f,    1.0f,   0.0f,  0.0f },
-    { "rmsorpeak",      0.0f,    1.0f,   0.0f,  0.0f },
-    { "stereolinked",   0.0f,    1.0f,   1.0f,  1.0f },
-    { "color",          0.0f,    1.0f,   0.0f,  0.0f },
-    { "ingain",       -20.0f,   20.0f,   0.0f,  0.5f,        inGainToDb,       inGainFromDb },
+    numberParameter ("ratio", "Ratio", Unit::ratio, 0.025f, 4.0f, 0.5f, 0.5902718f, ratioToDisplay, ratioFromDisplay)
+        .logarithmic().startingAt (ratioFromDisplay (0.5f)),
+    numberParameter ("threshold", "Threshold", Unit::decibels, -60.0f, 0.0f, -20.0f, 0.6666667f, thresholdToDb, thresholdFromDb),
+    numberParameter ("attack", "Attack", Unit::tensOfMicroseconds, 1.0f, 100.0f, 5.0f, 0.04040404f, attackToDisplay, attackFromDisplay)
+        .steppedBy (1.0f),
+    numberParameter ("release", "Release", Unit::seconds, 0.1f, 2.0f, 0.6f, 0.2105263f, releaseToSeconds, releaseFromSeconds)
+        .startingAt (0.2631579f),
+    numberParameter ("detect", "RMS window", Unit::samples, 64.0f, 4096.0f, 64.0f, 0.0f, detectToSamples, detectFromSamples)
+        .logarithmic().steppedBy (1.0f).whole(),
+    numberParameter ("makeupgain", "Makeup gain", Unit::decibels, 0.0f, 60.0f, 10.0f, 0.1666666f, makeupToDb, makeupFromDb)
+        .steppedBy (1.0f).startingAt (0.16666667f),
+    amountParameter ("softknee", "Soft knee", 0.0f),
+    toggleParameter ("rmsorpeak", "Detection", 0.0f, { "peak detect", "rms detect" }, { "peak", "rms" }),
+    toggleParameter ("stereolinked", "Stereo link", 1.0f, { "not linked", "linked" }, { "unlinked", "linked" }),
+    amountParameter ("color", "Colour", 0.0f).editorOnly(),
+    numberParameter ("ingain", "Input gain", Unit::decibels, -20.0f, 20.0f, 0.0f, 0.5f, inGainToDb, inGainFromDb)
+        .steppedBy (1.0f),
 };
 
 // Mono or stereo, the same count in and out.
@@ -29,17 +40,5 @@ const ChannelConfiguration channelConfigurations[] = { { 1, 1 }, { 2, 2 } };
 
 const ProcessorDescription description {
     quelvox::identity.name, "quelvox", parameterTable, numParameters, 1, channelConfigurations, 2
-};
-
-const InitialValue constructorValues[9] = {
-    { ratio,        ratioFromDisplay (0.5f) },
-    { threshold,    0.6666667f },
-    { attack,       0.04040404f },
-    { release,      0.2631579f },
-    { makeupGain,   0.16666667f },
-    { softKnee,     0.0f },
-    { rmsOrPeak,    0.0f },
-    { stereoLinked, 1.0f },
-    { inGain,       0.5f },
 };
 }

@@ -49,18 +49,15 @@ inline float inGainFromDb (float v)         { return (v + 20.0f) * 0.025f; }
 // release time in seconds: 0.1..2 (the time to fall 20 dB). The times are the display values in
 // seconds, computed in double from the normalised value.
 inline constexpr GainRamp::Law makeupGainLaw { 3.0f, 0.0f };
+
+// The linear threshold is 10^(3p - 3), the threshold in dB over 20, with its own float rounding.
+inline float thresholdExponent (float p)    { return 3.0f * p - 3.0f; }
+
+// The soft knee spans 6k dB either side of the threshold, in the precision of the caller.
+template <typename T>
+constexpr T kneeHalfWidthDb (T k)           { return T (6) * k; }
 inline double attackSeconds (float p)       { return 0.00099 * (double) p + 0.00001; }
 inline double releaseSeconds (float p)      { return 1.9 * (double) p + 0.1; }
 
 extern const ProcessorDescription description;
-
-// What the constructor sets through the notifying setter, in this order. "release" starts at
-// 0.6 s although its reported normalised default is the value of 0.5 s; "detect" and "color"
-// keep the 0 the store starts with.
-struct InitialValue
-{
-    ParameterIndex index;
-    float value;
-};
-extern const InitialValue constructorValues[9];
 }

@@ -5,8 +5,6 @@
 VarimoAudioProcessor::VarimoAudioProcessor()
     : PluginProcessor (varimo::description)
 {
-    for (int i = 0; i < varimo::numParameters; ++i)
-        parameters[(size_t) i].store (description.parameters[i].normalisedDefault, std::memory_order_relaxed);
     engine.startFrom (parameters.get());
 }
 

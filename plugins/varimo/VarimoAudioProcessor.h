@@ -3,13 +3,11 @@
 #include "VarimoEngine.h"
 #include "VarimoParameters.h"
 #include "processor/PluginProcessor.h"
-#include "vst2/Vst2BlockGuard.h"
 
 // ++varimo: converts left/right to mid/side ("LR > MS") or back ("MS > LR"), with gains on the
 // mid and side components and input/output gains that glide linearly (in dB) across each block.
 // The parameters and state are the shared processor's; the signal path is VarimoEngine.
-class VarimoAudioProcessor : public PluginProcessor,
-                             public vst2_block_guard::WrapperHook
+class VarimoAudioProcessor : public PluginProcessor
 {
 public:
     VarimoAudioProcessor();

@@ -10,11 +10,11 @@ const PanelEditor::Look panelLook { 474, 120, juce::Colour (150, 79, 76), "velde
 
 VarimoAudioProcessorEditor::VarimoAudioProcessorEditor (VarimoAudioProcessor& p)
     : PanelEditor (p, panelLook),
-      midGainSlider (addSlider ("mid gain", Style::LinearHorizontal, -12.0, 12.0, 0.0, { 6, 48, 462, 18 }, varimo::midGain)),
-      sideGainSlider (addSlider ("side gain", Style::LinearHorizontal, -12.0, 12.0, 0.0, { 6, 72, 462, 18 }, varimo::sideGain)),
-      colourSlider (addSlider ("color slider", knob, 0.0, 1.0, 0.0, { 6, 96, 18, 18 }, varimo::color)),
-      inLevelSlider (addSlider ("inlevelslider", knob, -20.0, 20.0, 1.0, { 390, 6, 36, 36 }, varimo::inGain)),
-      outLevelSlider (addSlider ("outlevelslider", knob, -20.0, 20.0, 1.0, { 432, 6, 36, 36 }, varimo::outGain)),
+      midGainSlider (addSlider ("mid gain", Style::LinearHorizontal, { 6, 48, 462, 18 }, varimo::midGain)),
+      sideGainSlider (addSlider ("side gain", Style::LinearHorizontal, { 6, 72, 462, 18 }, varimo::sideGain)),
+      colourSlider (addSlider ("color slider", knob, { 6, 96, 18, 18 }, varimo::color)),
+      inLevelSlider (addSlider ("inlevelslider", knob, { 390, 6, 36, 36 }, varimo::inGain)),
+      outLevelSlider (addSlider ("outlevelslider", knob, { 432, 6, 36, 36 }, varimo::outGain)),
       // The look-and-feel draws a toggle's component name, which the refresh rewrites to show
       // the direction; the button text is never shown.
       directionButton (addToggle ("directionbutton", juce::translate ("direction"), { 30, 96, 84, 18 }, varimo::direction))
@@ -30,7 +30,7 @@ void VarimoAudioProcessorEditor::timerCallback()
     showColour (colourSlider, plugin.getParameterScaled (varimo::color));   // repaints the panel every tick
     refreshLevelKnob (inLevelSlider);
     refreshLevelKnob (outLevelSlider);
-    refreshToggle (directionButton, "MS > LR", "LR > MS");
+    refreshToggle (directionButton);
 }
 
 bool VarimoAudioProcessorEditor::reportsToHost (int parameter) const

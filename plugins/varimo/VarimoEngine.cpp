@@ -64,26 +64,8 @@ void VarimoEngine::startFrom (const std::atomic<float>* parameters)
 void VarimoEngine::process (const std::atomic<float>* parameters, float* ch1, float* ch2, int n, BlockPart part,
                             MeterLevels& meters)
 {
-    using parameter_reading::limitedOr;
-    const auto param = [parameters] (int index) { return parameters[index].load (std::memory_order_relaxed); };
-
     if (part.startsBlock())
-    {
-        // The ramps run from where the last block ended to this block's targets in equal steps of
-        // the normalised value over the host's whole block, i.e. equal dB steps. An empty block
-        // takes no steps (a zero step keeps 1/0 out); a NaN target holds the ramp.
-        const float r = part.hostLength > 0 ? 1.0f / (float) part.hostLength : 0.0f;
-        inGainTarget = limitedOr (param (varimo::inGain), inGainTarget);
-        outGainTarget = limitedOr (param (varimo::outGain), outGainTarget);
-        inRamp.start (inGainCurrent, (inGainTarget - inGainCurrent) * r);
-        outRamp.start (outGainCurrent, (outGainTarget - outGainCurrent) * r);
-
-        updateMidSideGain (param (varimo::midGain), midGainSource, midGainLinear);
-        updateMidSideGain (param (varimo::sideGain), sideGainSource, sideGainLinear);
-
-        // Above 0.5 decodes mid/side to left/right; exactly 0.5 still encodes.
-        decoding = parameter_reading::switchedOn (param (varimo::direction));
-    }
+        startBlock (parameters, part.hostLength);
 
     if (ch1 != nullptr && ch2 != nullptr && n > 0)
     {
@@ -115,13 +97,40 @@ void VarimoEngine::process (const std::atomic<float>* parameters, float* ch1, fl
     }
 
     if (part.endsBlock (n))
-    {
-        // Land exactly on the targets (read again now), so that float drift across the steps
-        // never accumulates and the next block ramps from there.
-        inGainCurrent = inGainTarget = limitedOr (param (varimo::inGain), inGainTarget);
-        outGainCurrent = outGainTarget = limitedOr (param (varimo::outGain), outGainTarget);
-        meters.decayMeters();
-    }
+        endBlock (parameters, meters);
+}
+
+// Where the host's block starts: the ramps run from where the last block ended to this block's
+// targets in equal steps of the normalised value over the host's whole block, i.e. equal dB steps
+// (an empty block takes no steps, a zero step keeps 1/0 out; a NaN target holds the ramp); the
+// mid and side gains and the direction hold for the block.
+void VarimoEngine::startBlock (const std::atomic<float>* parameters, int hostLength)
+{
+    using parameter_reading::limitedOr;
+    const auto param = [parameters] (int index) { return parameters[index].load (std::memory_order_relaxed); };
+
+    const float r = hostLength > 0 ? 1.0f / (float) hostLength : 0.0f;
+    inGainTarget = limitedOr (param (varimo::inGain), inGainTarget);
+    outGainTarget = limitedOr (param (varimo::outGain), outGainTarget);
+    inRamp.start (inGainCurrent, (inGainTarget - inGainCurrent) * r);
+    outRamp.start (outGainCurrent, (outGainTarget - outGainCurrent) * r);
+
+    updateMidSideGain (param (varimo::midGain), midGainSource, midGainLinear);
+    updateMidSideGain (param (varimo::sideGain), sideGainSource, sideGainLinear);
+
+    // Above 0.5 decodes mid/side to left/right; exactly 0.5 still encodes.
+    decoding = parameter_reading::switchedOn (param (varimo::direction));
+}
+
+// Where the host's block ends: the ramps land exactly on their targets (read again now), so that
+// float drift across the steps never accumulates and the next block ramps from there; the meters
+// decay.
+void VarimoEngine::endBlock (const std::atomic<float>* parameters, MeterLevels& meters)
+{
+    using parameter_reading::limitedOr;
+    inGainCurrent = inGainTarget = limitedOr (parameters[varimo::inGain].load (std::memory_order_relaxed), inGainTarget);
+    outGainCurrent = outGainTarget = limitedOr (parameters[varimo::outGain].load (std::memory_order_relaxed), outGainTarget);
+    meters.decayMeters();
 }
 
 // Frames are independent but for the peaks, so they run eight at a time with a peak per lane,

@@ -27,6 +27,8 @@ public:
     void process (const std::atomic<float>* parameters, float* ch1, float* ch2, int n, BlockPart part, MeterLevels& meters);
 
 private:
+    void startBlock (const std::atomic<float>* parameters, int hostLength);
+    void endBlock (const std::atomic<float>* parameters, MeterLevels&);
     template <bool decode, bool ramping>
     void processFrames (float* ch1, float* ch2, int n, const float* inGains, const float* outGains, MeterPeaks&);
 

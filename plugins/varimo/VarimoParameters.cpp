@@ -6,14 +6,17 @@ namespace varimo
 {
 namespace
 {
+using Unit = DisplayUnit;
+
 const ParameterDescriptor parameterTable[numParameters] = {
-    //  key          min     max    display default  normalised default
-    { "midgain",   -12.0f, 12.0f, 0.0f, 0.5f, midSideGainToDb, midSideGainFromDb },
-    { "sidegain",  -12.0f, 12.0f, 0.0f, 0.5f, midSideGainToDb, midSideGainFromDb },
-    { "direction",   0.0f,  1.0f, 0.0f, 0.0f },
-    { "color",       0.0f,  1.0f, 0.0f, 0.0f },
-    { "ingain",    -20.0f, 20.0f, 0.0f, 0.5f, inOutGainToDb, inOutGainFromDb },
-    { "outgain",   -20.0f, 20.0f, 0.0f, 0.5f, inOutGainToDb, inOutGainFromDb },
+    numberParameter ("midgain", "Mid gain", Unit::decibels, -12.0f, 12.0f, 0.0f, 0.5f, midSideGainToDb, midSideGainFromDb),
+    numberParameter ("sidegain", "Side gain", Unit::decibels, -12.0f, 12.0f, 0.0f, 0.5f, midSideGainToDb, midSideGainFromDb),
+    toggleParameter ("direction", "Direction", 0.0f, { "LR > MS", "MS > LR" }, { "lr2ms", "ms2lr" }),
+    amountParameter ("color", "Colour", 0.0f).editorOnly(),
+    numberParameter ("ingain", "Input gain", Unit::decibels, -20.0f, 20.0f, 0.0f, 0.5f, inOutGainToDb, inOutGainFromDb)
+        .steppedBy (1.0f),
+    numberParameter ("outgain", "Output gain", Unit::decibels, -20.0f, 20.0f, 0.0f, 0.5f, inOutGainToDb, inOutGainFromDb)
+        .steppedBy (1.0f),
 };
 
 // Two in, two out: the mid/side matrix needs exactly a pair.

@@ -105,12 +105,12 @@ void PanelEditor::writeFromControl (int parameter, float displayValue)
     plugin.setParameterScaled (parameter, displayValue);
 }
 
-juce::Slider& PanelEditor::addSlider (const char* name, juce::Slider::SliderStyle style, double minimum, double maximum, double step,
-                                      juce::Rectangle<int> bounds, int parameter)
+juce::Slider& PanelEditor::addSlider (const char* name, juce::Slider::SliderStyle style, juce::Rectangle<int> bounds, int parameter)
 {
+    const auto& d = plugin.descriptorOf (parameter);
     auto slider = std::make_unique<juce::Slider> (name);
     addAndMakeVisible (*slider);
-    slider->setRange (minimum, maximum, step);
+    slider->setRange (d.displayMin, d.displayMax, d.step);
     slider->setSliderStyle (style);
     slider->setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
     slider->addListener (this);
@@ -189,10 +189,12 @@ void PanelEditor::refreshLevelKnob (juce::Slider& knob)
     knob.repaint();
 }
 
-void PanelEditor::refreshToggle (juce::ToggleButton& button, const char* onName, const char* offName)
+void PanelEditor::refreshToggle (juce::ToggleButton& button)
 {
-    const bool on = parameter_reading::switchedOn (plugin.getParameter (parameterOf (&button)));
-    button.setName (on ? onName : offName);
+    const int parameter = parameterOf (&button);
+    const auto& words = plugin.descriptorOf (parameter).shownWords;
+    const bool on = parameter_reading::switchedOn (plugin.getParameter (parameter));
+    button.setName (on ? words.on : words.off);
     button.setToggleState (on, juce::dontSendNotification);
     button.repaint();
 }

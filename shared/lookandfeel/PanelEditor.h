@@ -52,10 +52,9 @@ protected:
     PanelEditor (PluginProcessor&, const Look&);
 
     // Controls as both editors make them: added visible with this editor listening; sliders get
-    // their range and style and no text box. `bounds` is where resized() puts them, `parameter`
-    // the index the control writes and shows.
-    juce::Slider& addSlider (const char* name, juce::Slider::SliderStyle, double minimum, double maximum, double step,
-                             juce::Rectangle<int> bounds, int parameter);
+    // their parameter's display range and step, their style and no text box. `bounds` is where
+    // resized() puts them, `parameter` the index the control writes and shows.
+    juce::Slider& addSlider (const char* name, juce::Slider::SliderStyle, juce::Rectangle<int> bounds, int parameter);
     juce::ToggleButton& addToggle (const char* name, const juce::String& buttonText, juce::Rectangle<int> bounds, int parameter);
 
     // The parameter a control is bound to, -1 for none.
@@ -93,9 +92,9 @@ protected:
     // even when the gain does not.
     void refreshLevelKnob (juce::Slider&);
 
-    // A toggle's label is its component name: shows its parameter's state by name and toggle,
-    // without notifying.
-    void refreshToggle (juce::ToggleButton&, const char* onName, const char* offName);
+    // A toggle's label is its component name: shows its parameter's state by its words and the
+    // toggle, without notifying.
+    void refreshToggle (juce::ToggleButton&);
 
     PluginProcessor& plugin;
 

@@ -1,22 +1,12 @@
 #include "GainRamp.h"
 
 #include "PowerOfTen.h"
+#include "TwoToThe.h"
 
 #include <algorithm>
 #include <cfloat>
 #include <cstdint>
 #include <cstring>
-
-namespace
-{
-double twoToThe (int n) noexcept
-{
-    const auto bits = (std::uint64_t) (n + 1023) << 52;
-    double d;
-    std::memcpy (&d, &bits, sizeof d);
-    return d;
-}
-} // namespace
 
 void GainRamp::fill (float* gains, int n) noexcept
 {

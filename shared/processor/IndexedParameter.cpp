@@ -20,30 +20,30 @@ juce::NormalisableRange<float> rangeOf (const ParameterDescriptor& d)
 } // namespace
 
 // Version hint 1: AU hosts need a non-zero hint to keep automation stable across releases.
-IndexedParameter::IndexedParameter (PluginProcessor& owner, int indexInProcessor, const ParameterDescriptor& descriptor)
-    : juce::RangedAudioParameter (juce::ParameterID (descriptor.key, 1), descriptor.key),
-      processor (owner),
-      index (indexInProcessor),
-      range (rangeOf (descriptor))
+IndexedParameter::IndexedParameter (const ParameterDescriptor& d, std::atomic<float>& s)
+    : juce::RangedAudioParameter (juce::ParameterID (d.key, 1), d.key),
+      descriptor (d),
+      slot (s),
+      range (rangeOf (d))
 {
 }
 
-float IndexedParameter::getValue() const             { return processor.getParameter (index); }
-void IndexedParameter::setValue (float newValue)     { processor.setParameter (index, newValue); }
-float IndexedParameter::getDefaultValue() const      { return processor.getParameterDefaultValue (index); }
+float IndexedParameter::getValue() const             { return slot.load (std::memory_order_relaxed); }
+void IndexedParameter::setValue (float newValue)     { slot.store (newValue, std::memory_order_relaxed); }
+float IndexedParameter::getDefaultValue() const      { return descriptor.normalisedDefault; }
 juce::String IndexedParameter::getLabel() const      { return {}; }
 
 juce::String IndexedParameter::getName (int maximumStringLength) const
 {
-    return processor.getParameterName (index).substring (0, maximumStringLength);
+    return juce::String (descriptor.key).substring (0, maximumStringLength);
 }
 
 juce::String IndexedParameter::getText (float normalisedValue, int maximumStringLength) const
 {
-    return juce::String (processor.toDisplay (index, normalisedValue), 2).substring (0, maximumStringLength);
+    return juce::String (descriptor.displayOf (normalisedValue), 2).substring (0, maximumStringLength);
 }
 
 float IndexedParameter::getValueForText (const juce::String& text) const
 {
-    return processor.toNormalised (index, text.getFloatValue());
+    return descriptor.normalisedOf (text.getFloatValue());
 }

@@ -1,19 +1,23 @@
 #pragma once
 
-#include "PluginProcessor.h"
+#include "ParameterDescriptor.h"
 
-// The object a host sees for one parameter index. It holds no value of its own: every call
-// forwards to the processor's indexed operations, so hosts, the editor and the state all read
-// and write the one store. Its ID is the parameter key (LV2 builds each parameter's URI from it).
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+
+// The object a host sees for one parameter index: its descriptor and its slot in the processor's
+// normalised store, which it reads and writes directly, so hosts, the editor and the state all use
+// the one store. Its ID is the parameter key (LV2 builds each parameter's URI from it).
 //
 // It is a ranged parameter so that hosts which work in display units (JUCE's LV2 wrapper: the
 // TTL's minimum, maximum and default, and every value sent or received) get the plug-in's own
 // display range and mapping. The normalised value that VST2 and VST3 hosts automate and store,
-// the texts and the empty label are those of the processor, unchanged.
+// the texts (the display value with two decimals) and the empty label are the processor's.
 class IndexedParameter final : public juce::RangedAudioParameter
 {
 public:
-    IndexedParameter (PluginProcessor& owner, int index, const ParameterDescriptor& descriptor);
+    IndexedParameter (const ParameterDescriptor& descriptor, std::atomic<float>& slot);
 
     float getValue() const override;
     void setValue (float newValue) override;
@@ -26,7 +30,7 @@ public:
     const juce::NormalisableRange<float>& getNormalisableRange() const override { return range; }
 
 private:
-    PluginProcessor& processor;
-    const int index;
+    const ParameterDescriptor& descriptor;
+    std::atomic<float>& slot;
     const juce::NormalisableRange<float> range;
 };

@@ -1,22 +1,112 @@
 #pragma once
 
-#include <array>
-#include <cstddef>
+// Everything the product knows about one parameter, written once in each plug-in's table
+// (<Plugin>Parameters.cpp) and read by the processor, the engines, the editors, the renderer, the
+// LV2 metadata and the tests.
 
-// What the shared processor knows about one parameter index. Mappings are evaluated in 32-bit float in the
-// order each plug-in's table writes them; a null mapping means identity (switches, 0..1 values).
+// The unit a parameter's display value is in.
+enum class DisplayUnit
+{
+    none,
+    decibels,
+    seconds,
+    samples,
+    tensOfMicroseconds,
+    ratio   // a slope: below 1 shown as N:1, above 1 as 1:N
+};
+
+// The unit's symbol after a number ("-20 dB"); empty for none and for the ratio, which is written
+// in its own form.
+constexpr const char* unitSymbol (DisplayUnit unit)
+{
+    switch (unit)
+    {
+        case DisplayUnit::decibels:           return "dB";
+        case DisplayUnit::seconds:            return "s";
+        case DisplayUnit::samples:            return "samples";
+        case DisplayUnit::tensOfMicroseconds: return "x 10 us";
+        case DisplayUnit::none:
+        case DisplayUnit::ratio:              break;
+    }
+    return "";
+}
+
+// How a display value spreads over its range.
+enum class DisplayScale
+{
+    linear,        // equal steps of the value
+    logarithmic,   // equal ratios of the value (the ratio, the RMS window)
+    toggle         // two states: on strictly above one half of 0..1 (parameter_reading::switchedOn)
+};
+
+// A toggle's two states in words, off first.
+struct SwitchWords
+{
+    const char* off = nullptr;
+    const char* on = nullptr;
+};
+
+// Mappings are evaluated in 32-bit float in the order each plug-in's table writes them; a null
+// mapping means identity (toggles, 0..1 values).
 struct ParameterDescriptor
 {
     using Mapping = float (*) (float);
 
     const char* key;          // host-visible name and XML attribute name
+    const char* name;         // for people: "Makeup gain"
+    DisplayUnit unit;
     float displayMin;
     float displayMax;
     float displayDefault;     // what getParameterDefault reports (display units)
     float normalisedDefault;  // what getParameterDefaultValue reports
     Mapping toDisplay = nullptr;     // forward: normalised -> display
     Mapping toNormalised = nullptr;  // inverse: display -> normalised
+    float startValue = normalisedDefault;   // the normalised value a new processor holds
+    DisplayScale scale = DisplayScale::linear;
+    float step = 0.0f;          // what the editors' controls move in, display units (0: continuously)
+    bool wholeNumbers = false;  // only whole display values mean something (the RMS window)
+    bool soundless = false;     // read by the editor alone (the colour): no effect on the audio
+    SwitchWords shownWords;     // toggles: as the editors label them
+    SwitchWords typedWords;     // toggles: as the renderer's command line takes them
+
+    // Modifiers for the tables, each returning the changed copy.
+    constexpr ParameterDescriptor logarithmic() const noexcept        { auto d = *this; d.scale = DisplayScale::logarithmic; return d; }
+    constexpr ParameterDescriptor steppedBy (float s) const noexcept  { auto d = *this; d.step = s; return d; }
+    constexpr ParameterDescriptor whole() const noexcept              { auto d = *this; d.wholeNumbers = true; return d; }
+    constexpr ParameterDescriptor startingAt (float v) const noexcept { auto d = *this; d.startValue = v; return d; }
+    constexpr ParameterDescriptor editorOnly() const noexcept         { auto d = *this; d.soundless = true; return d; }
+
+    bool isToggle() const noexcept { return scale == DisplayScale::toggle; }
+
+    // A stored value as the display shows it, and back (identity where there is no mapping).
+    float displayOf (float normalised) const { return toDisplay != nullptr ? toDisplay (normalised) : normalised; }
+    float normalisedOf (float displayValue) const { return toNormalised != nullptr ? toNormalised (displayValue) : displayValue; }
 };
+
+// A value shown in `unit` between `min` and `max` through the two mappings.
+constexpr ParameterDescriptor numberParameter (const char* key, const char* name, DisplayUnit unit, float min, float max,
+                                               float displayDefault, float normalisedDefault,
+                                               ParameterDescriptor::Mapping toDisplay, ParameterDescriptor::Mapping toNormalised)
+{
+    return { key, name, unit, min, max, displayDefault, normalisedDefault, toDisplay, toNormalised };
+}
+
+// A plain amount from 0 to 1, shown as it is stored.
+constexpr ParameterDescriptor amountParameter (const char* key, const char* name, float defaultValue)
+{
+    return { key, name, DisplayUnit::none, 0.0f, 1.0f, defaultValue, defaultValue };
+}
+
+// A switch, stored as 0 (off) or 1 (on).
+constexpr ParameterDescriptor toggleParameter (const char* key, const char* name, float defaultValue, SwitchWords shown,
+                                               SwitchWords typed)
+{
+    ParameterDescriptor d { key, name, DisplayUnit::none, 0.0f, 1.0f, defaultValue, defaultValue };
+    d.scale = DisplayScale::toggle;
+    d.shownWords = shown;
+    d.typedWords = typed;
+    return d;
+}
 
 // Main-bus channel counts a plug-in accepts, as (inputs, outputs).
 struct ChannelConfiguration

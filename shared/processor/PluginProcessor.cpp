@@ -27,8 +27,8 @@ PluginProcessor::PluginProcessor (const ProcessorDescription& d)
     stateAttributeNames.add ("presetName");
     for (int i = 0; i < numParameters; ++i)
     {
-        parameters[(size_t) i].store (0.0f, std::memory_order_relaxed);
-        addParameter (new IndexedParameter (*this, i, d.parameters[i]));
+        parameters[(size_t) i].store (d.parameters[i].startValue, std::memory_order_relaxed);
+        addParameter (new IndexedParameter (d.parameters[i], parameters[(size_t) i]));
         stateAttributeNames.add (d.parameters[i].key);
     }
 }
@@ -67,18 +67,12 @@ float PluginProcessor::getParameterDefaultValue (int index)
 //==============================================================================
 float PluginProcessor::toDisplay (int index, float normalised) const
 {
-    if (! isValidIndex (index) || description.parameters[index].toDisplay == nullptr)
-        return normalised;
-
-    return description.parameters[index].toDisplay (normalised);
+    return isValidIndex (index) ? description.parameters[index].displayOf (normalised) : normalised;
 }
 
 float PluginProcessor::toNormalised (int index, float displayValue) const
 {
-    if (! isValidIndex (index) || description.parameters[index].toNormalised == nullptr)
-        return displayValue;
-
-    return description.parameters[index].toNormalised (displayValue);
+    return isValidIndex (index) ? description.parameters[index].normalisedOf (displayValue) : displayValue;
 }
 
 float PluginProcessor::getParameterScaled (int index)
@@ -138,6 +132,12 @@ void PluginProcessor::clearOutputsWithoutInput (juce::AudioBuffer<float>& buffer
 {
     for (int ch = getTotalNumInputChannels(); ch < std::min (getTotalNumOutputChannels(), buffer.getNumChannels()); ++ch)
         buffer.clear (ch, 0, buffer.getNumSamples());
+}
+
+void PluginProcessor::handleVstHostCallbackAvailable (std::function<VstHostCallbackType>&&)
+{
+    if (vst2Hook != nullptr)
+        vst2Hook (*this);
 }
 
 void PluginProcessor::prepareToPlay (double, int) {}

@@ -22,7 +22,8 @@
 // thread, the message thread and host automation threads. Each value is one relaxed atomic float,
 // read and written whole; nothing relies on ordering between parameters.
 class PluginProcessor : public ExtendedAudioProcessor,
-                            public MeterLevels
+                        public MeterLevels,
+                        public juce::VSTCallbackHandler
 {
 public:
     explicit PluginProcessor (const ProcessorDescription& description);
@@ -52,6 +53,10 @@ public:
     float getParameterMax (int index) override;
     float getParameterDefault (int index) override;
 
+    // Everything about a parameter (a valid index), and about the plug-in.
+    const ParameterDescriptor& descriptorOf (int index) const { return description.parameters[index]; }
+    const ProcessorDescription& getDescription() const noexcept { return description; }
+
     // Forward and inverse mapping of one index, without touching the store.
     float toDisplay (int index, float normalised) const;
     float toNormalised (int index, float displayValue) const;
@@ -67,8 +72,9 @@ public:
     double getTailLengthSeconds() const override;
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
-    // Neither processor needs preparation: the engines keep their state for the processor's whole
-    // life, and the sample rate is read from the base class where it is needed.
+    // Nothing to prepare here: the engines keep their state for the processor's whole life and
+    // read the sample rate from the base class where they need it. A processor with something to
+    // prepare (++quelvox brings its tables into memory) overrides these.
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
     void releaseResources() override;
 
@@ -103,6 +109,14 @@ public:
     // A binding that cuts the host's block into slices says, before each call, which part of the
     // block the call is; without it every call is a whole block. Audio thread.
     void setNextBlockPart (BlockPart part) noexcept { nextBlockPart = part; }
+
+    // JUCE's VST2 wrapper calls handleVstHostCallbackAvailable once the effect exists, before the
+    // host sees it; the VST2 client (bindings/vst2) sets this hook, in the VST2 binary only, to put
+    // its own process entry in front of the wrapper's. In every other format it stays null.
+    using Vst2Hook = void (*) (juce::AudioProcessor&);
+    static inline Vst2Hook vst2Hook = nullptr;
+    void handleVstHostCallbackAvailable (std::function<VstHostCallbackType>&&) override;
+    juce::pointer_sized_int handleVstManufacturerSpecific (juce::int32, juce::pointer_sized_int, void*, float) override { return 0; }
 
 protected:
     // The part of the host's block this processBlock call is (and the next call a whole block

@@ -1,4 +1,5 @@
 #include "PowerOfTen.h"
+#include "TwoToThe.h"
 
 #include <array>
 #include <cstdint>
@@ -36,14 +37,6 @@ const LogTable logTable = []
 // Adding and taking away 1.5 * 2^52 rounds a double below 2^51 to a whole number (to nearest),
 // without a library call.
 constexpr double roundingShift = 0x1.8p52;
-
-double twoToThe (int n) noexcept
-{
-    const auto bits = (std::uint64_t) (n + 1023) << 52;
-    double d;
-    std::memcpy (&d, &bits, sizeof d);
-    return d;
-}
 
 // 10^x for |x| <= 12, relative error below 2^-47: 10^x = 2^t with t = x log2(10), split into
 // t = k/64 + f (|f| <= 1/128, the subtraction exact), 2^(k/64) from the table and the scale, and

@@ -2,6 +2,7 @@
 // editor opened by JUCE's VST3 host in a window on a virtual display, real pointer events
 // (xdotool) on its controls, and the host-side parameters' gesture and value callbacks recorded.
 // Runs under xvfb-run (CTest: HostedGestures); skips without a display or xdotool.
+#include "BuiltBundles.h"
 #include "QuelvoxParameters.h"
 #include "VarimoParameters.h"
 
@@ -68,12 +69,12 @@ constexpr int originX = 100, originY = 100;
 juce::String at (int x, int y) { return juce::String (originX + x) + " " + juce::String (originY + y); }
 
 const Plugin plugins[] = {
-    { "++varimo", VK_VARIMO_VST3, {
+    { "++varimo", builtBundlesOf ("++varimo").vst3, {
         { "direction toggle click", varimo::direction, { "mousemove " + at (72, 105), "click 1" }, true },
         { "mid gain drag", varimo::midGain, { "mousemove " + at (237, 57), "mousedown 1", "mousemove " + at (260, 57),
                                               "mousemove " + at (290, 57), "mouseup 1" }, false },
     } },
-    { "++quelvox", VK_QUELVOX_VST3, {
+    { "++quelvox", builtBundlesOf ("++quelvox").vst3, {
         { "detection toggle click", quelvox::rmsOrPeak, { "mousemove " + at (48, 147), "click 1" }, true },
         { "threshold knob drag", quelvox::threshold, { "mousemove " + at (120, 84), "mousedown 1", "mousemove " + at (120, 70),
                                                        "mousemove " + at (120, 50), "mouseup 1" }, false },

@@ -83,7 +83,7 @@ LoadedVst3& loadedVst3 (const test_support::PluginUnderTest& plugin)
     auto& entry = (*loaded)[plugin.name];
     if (entry == nullptr)
     {
-        entry = std::make_unique<LoadedVst3> (juce::File (std::string (plugin.name) == "++varimo" ? VK_VARIMO_VST3 : VK_QUELVOX_VST3));
+        entry = std::make_unique<LoadedVst3> (juce::File (plugin.bundles.vst3));
         if (! entry->plugin.loaded())
             std::abort();
         entry->firstState = entry->plugin.getState();
@@ -92,10 +92,10 @@ LoadedVst3& loadedVst3 (const test_support::PluginUnderTest& plugin)
 }
 } // namespace
 
-const test_support::PluginUnderTest& pluginNamed (const std::string& shortName)
+const test_support::PluginUnderTest& pluginNamed (const std::string& key)
 {
     for (const auto& plugin : test_support::plugins())
-        if (shortName == plugin.name + 2)
+        if (key == plugin.key)
             return plugin;
     std::abort();
 }
@@ -251,7 +251,7 @@ std::vector<std::vector<std::uint8_t>> stateSeeds (const test_support::PluginUnd
         auto q = plugin.create();
         for (int i = 0; i < q->getNumParameters(); ++i)
             q->setParameter (i, variant < 6 ? random.nextFloat() : specialValues[(size_t) (variant + i) % std::size (specialValues)]);
-        juce::XmlElement element (juce::String (plugin.name + 2));
+        juce::XmlElement element (juce::String (plugin.key));
         q->saveStateToXML (element);
         element.setAttribute ("presetName", variant % 2 == 0 ? juce::String ("Drums & \"Bass\" <bus 2>")
                                                              : juce::String::fromUTF8 ("Gesang \xc3\xa9t\xc3\xa9 \xe2\x82\xac"));
@@ -260,7 +260,7 @@ std::vector<std::vector<std::uint8_t>> stateSeeds (const test_support::PluginUnd
     }
 
     // The hostile blobs, where they fit the fuzzers' input length.
-    for (const auto& hostile : hostile_states::all (plugin.name + 2, p->getParameterName (0).toStdString()))
+    for (const auto& hostile : hostile_states::all (plugin.key, p->getParameterName (0).toStdString()))
         if (hostile.blob.getSize() <= 70000)
             add (hostile.blob);
     return seeds;
@@ -288,7 +288,7 @@ std::vector<std::vector<std::uint8_t>> vst3StateSeeds (const test_support::Plugi
         add (presetFile ({ { "Comp", container } }));
     }
 
-    for (const auto& c : hostile_vst3_states::all (plugin.name + 2, plugin.create()->getParameterName (0).toStdString(), id))
+    for (const auto& c : hostile_vst3_states::all (plugin.key, plugin.create()->getParameterName (0).toStdString(), id))
         add (c.bytes);
     return seeds;
 }
@@ -320,7 +320,7 @@ bool allFinite (const juce::AudioBuffer<float>& buffer)
 std::string renderAudioFile (const test_support::PluginUnderTest& plugin, const std::uint8_t* data, std::size_t size)
 {
     render::RenderSettings settings;
-    settings.plugin = &render::pluginNamed (juce::String (plugin.name + 2));
+    settings.plugin = &plugin.entry;
     settings.blockSize = 256;
 
     static const auto folder = [] {

@@ -44,6 +44,6 @@ std::vector<std::vector<std::uint8_t>> vst3StateSeeds (const test_support::Plugi
 std::vector<std::vector<std::uint8_t>> automationSeeds();
 std::vector<std::vector<std::uint8_t>> audioFileSeeds();
 
-// The plug-in a target's name ends with.
-const test_support::PluginUnderTest& pluginNamed (const std::string& shortName);
+// The plug-in a target's name ends with: its key ("varimo").
+const test_support::PluginUnderTest& pluginNamed (const std::string& key);
 }

@@ -24,12 +24,13 @@ int main (int argc, char** argv)
             folder.getChildFile ("seed-" + juce::String (i++)).replaceWithData (seed.data(), seed.size());
     };
 
-    for (const auto* name : { "varimo", "quelvox" })
+    for (const auto& plugin : test_support::plugins())
     {
-        write (juce::String ("fuzz_state_") + name, fuzz_checks::stateSeeds (fuzz_checks::pluginNamed (name)));
-        write (juce::String ("fuzz_vst3state_") + name, fuzz_checks::vst3StateSeeds (fuzz_checks::pluginNamed (name)));
-        write (juce::String ("fuzz_automation_") + name, fuzz_checks::automationSeeds());
-        write (juce::String ("fuzz_audiofile_") + name, fuzz_checks::audioFileSeeds());
+        const juce::String key (plugin.key);
+        write ("fuzz_state_" + key, fuzz_checks::stateSeeds (plugin));
+        write ("fuzz_vst3state_" + key, fuzz_checks::vst3StateSeeds (plugin));
+        write ("fuzz_automation_" + key, fuzz_checks::automationSeeds());
+        write ("fuzz_audiofile_" + key, fuzz_checks::audioFileSeeds());
     }
     return 0;
 }

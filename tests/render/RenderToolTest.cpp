@@ -175,8 +175,7 @@ TEST (RenderTool, FloatWavOutputIsTheProcessorsOutputBitForBit)
         const auto input = readAudio (folder["in.wav"]), output = readAudio (folder["out.wav"]);
         EXPECT_EQ (output.rate, 44100.0);
         EXPECT_TRUE (output.isFloat);
-        auto processor = juce::String (c.plugin) == "varimo" ? std::unique_ptr<PluginProcessor> (new VarimoAudioProcessor())
-                                                             : std::unique_ptr<PluginProcessor> (new QuelvoxAudioProcessor());
+        auto processor = render::pluginNamed (c.plugin).create();
         c.settings (*processor);
         expectBitIdentical (output.samples, processInProcess (*processor, input.samples, input.rate, c.block, c.automated, c.from, c.to));
     }

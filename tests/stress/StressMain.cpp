@@ -5,8 +5,7 @@
 // the output stays finite and every saved state reads back.
 //
 //   vk_stress [seconds per plug-in]
-#include "QuelvoxAudioProcessor.h"
-#include "VarimoAudioProcessor.h"
+#include "PluginList.h"
 #include "processor/StateXml.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -37,7 +36,7 @@ void stress (const char* name, const std::function<std::unique_ptr<PluginProcess
 
     juce::MemoryBlock initial;
     p.getStateInformation (initial);
-    const auto rootTag = juce::String (name + 2);
+    const juce::String rootTag (p.getDescription().rootTag);
 
     std::vector<std::thread> threads;
 
@@ -140,7 +139,7 @@ int main (int argc, char** argv)
     const double seconds = argc > 1 ? std::atof (argv[1]) : 3.0;
     juce::ScopedJuceInitialiser_GUI juce;
 
-    stress ("++varimo", [] { return std::unique_ptr<PluginProcessor> (new VarimoAudioProcessor()); }, seconds);
-    stress ("++quelvox", [] { return std::unique_ptr<PluginProcessor> (new QuelvoxAudioProcessor()); }, seconds);
+    for (const auto& plugin : render::plugins())
+        stress (plugin.name(), plugin.create, seconds);
     return 0;
 }

@@ -13,11 +13,15 @@ struct CurvePoint
     double inputDb, outputDb;
 };
 
-// From `fromDb` to `toDb` (input levels at the plug-in's input, dB relative to full scale) in steps
-// of `stepDb`, for the settings given (++quelvox only).
-std::vector<CurvePoint> staticCurve (const RenderSettings&, double fromDb, double toDb, double stepDb);
+struct StaticCurve
+{
+    std::vector<CurvePoint> points;
+    double thresholdDb = 0.0;       // where the curve bends
+    double kneeHalfWidthDb = 0.0;   // how far either side of it the knee reaches
+};
 
-// The settled output level for one input level, as above, from a processor whose engine has taken
-// its parameters.
-double settledOutputDb (PluginProcessor& quelvoxProcessor, double inputDb);
+// From `fromDb` to `toDb` (input levels at the plug-in's input, dB relative to full scale) in steps
+// of `stepDb`, for the settings given. A range that does not run upwards in at most 100,000
+// positive steps is a UsageError.
+StaticCurve quelvoxStaticCurve (const RenderSettings&, double fromDb, double toDb, double stepDb);
 }

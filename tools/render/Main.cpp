@@ -12,9 +12,8 @@
 #include "Renderer.h"
 
 #include "ProjectVersion.h"
-#include "QuelvoxParameters.h"
-#include "lookandfeel/Readout.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -156,39 +155,28 @@ RenderSettings settingsFor (const Options& o, const juce::String& pluginKey)
     return s;
 }
 
-juce::String parseableWord (const juce::String& key, bool on)
-{
-    if (key == "rmsorpeak")
-        return on ? "rms" : "peak";
-    if (key == "stereolinked")
-        return on ? "linked" : "unlinked";
-    return on ? "ms2lr" : "lr2ms";
-}
-
 // "ratio=4.0:1 threshold=-30 ...": the values the render starts from, as --set takes them.
 juce::String settingsLine (PluginProcessor& p)
 {
     juce::StringArray parts;
     for (int i = 0; i < p.getNumParameters(); ++i)
-    {
-        const auto key = p.getParameterName (i);
-        const float v = p.getParameterScaled (i);
-        if (key == "color")
-            continue;
-        if (key == "ratio")
-            parts.add ("ratio=" + readout::knobText ("ratioslider", v));
-        else if (key == "rmsorpeak" || key == "stereolinked" || key == "direction")
-            parts.add (key + "=" + parseableWord (key, v > 0.5f));
-        else
-            parts.add (key + "=" + juce::String (v, 3).trimCharactersAtEnd ("0").trimCharactersAtEnd ("."));
-    }
+        if (const auto& d = p.descriptorOf (i); ! d.soundless)
+            parts.add (juce::String (d.key) + "=" + typedValue (d, p.getParameterScaled (i)));
     return parts.joinIntoString ("  ");
 }
 
 int runCurve (const Options& o)
 {
     const auto settings = settingsFor (o, o.inputs[0]);
-    for (const auto& p : staticCurve (settings, o.from, o.to, o.step))
+    if (settings.plugin->staticCurve == nullptr)
+    {
+        juce::StringArray withCurves;
+        for (const auto& plugin : plugins())
+            if (plugin.staticCurve != nullptr)
+                withCurves.add (plugin.key());
+        throw UsageError ("curve: only " + withCurves.joinIntoString (", ").toStdString() + " has a static curve");
+    }
+    for (const auto& p : settings.plugin->staticCurve (settings, o.from, o.to, o.step).points)
         std::printf ("%.2f\t%.3f\n", p.inputDb, p.outputDb);
     return 0;
 }
@@ -217,7 +205,7 @@ int runSignal (const Options& o)
         const double beat = std::fmod (t, 0.25);
         const double hit = (scene > 0.25 && scene < 0.75) ? 0.45 * std::exp (-beat * 28.0) * (random.nextDouble() * 2.0 - 1.0) : 0.0;
         const double bass = (scene > 0.25 && scene < 0.75) ? 0.1 * std::sin (2.0 * juce::MathConstants<double>::pi * 55.0 * t) : 0.0;
-        const double level = scene < 0.25 ? 1.0 : (scene < 0.75 ? 1.0 : 3.0);
+        const double level = scene < 0.75 ? 1.0 : 3.0;   // the pad, louder in the last scene
         const double lag = 0.0008 + 0.0006 * std::sin (2.0 * juce::MathConstants<double>::pi * 0.3 * t);
         const double padRight = 0.01 * (std::sin (2.0 * juce::MathConstants<double>::pi * 220.0 * (t - lag))
                                         + std::sin (2.0 * juce::MathConstants<double>::pi * 277.2 * (t - lag)));
@@ -240,29 +228,20 @@ int runSignal (const Options& o)
 struct Job
 {
     juce::File input, output, plot;
+    double sampleRate = 0.0, seconds = 0.0;
     FileResult result;
     std::string error;
 };
 
-void showProgress (const std::atomic<juce::int64>& done, juce::int64 total, int filesDone, int files, double elapsed, double rate)
+// Every input checked and every output named before anything is written; the folders for several
+// outputs or plots are made here.
+std::vector<Job> planJobs (const Options& o, const RenderSettings& settings)
 {
-    const double fraction = total > 0 ? (double) done.load() / (double) total : 1.0;
-    const int width = 30, filled = (int) std::lround (fraction * width);
-    std::fprintf (stderr, "\r[%s%s] %3d%%  %d/%d files  %.1fx real time ", std::string ((size_t) filled, '#').c_str(),
-                  std::string ((size_t) (width - filled), '.').c_str(), (int) std::lround (fraction * 100.0), filesDone, files,
-                  elapsed > 0.0 ? (double) done.load() / rate / elapsed : 0.0);
-    std::fflush (stderr);
-}
-
-int runRender (const Options& o)
-{
-    const auto settings = settingsFor (o, o.command);
     if (o.inputs.isEmpty())
         throw UsageError ("no input files");
     if (o.output.isEmpty())
         throw UsageError ("no output: give -o FILE (one input) or -o FOLDER");
 
-    // Where everything goes, and every input checked, before anything is written.
     const auto output = fileFor (o.output);
     const bool toFolder = o.inputs.size() > 1 || output.isDirectory() || o.output.endsWithChar ('/');
     const auto plot = o.plot.isNotEmpty() ? fileFor (o.plot) : juce::File();
@@ -271,8 +250,6 @@ int runRender (const Options& o)
         throw UsageError (output.getFullPathName().toStdString() + ": several inputs need an output folder");
 
     std::vector<Job> jobs;
-    double totalSeconds = 0.0, rate = 48000.0;
-    juce::int64 totalFrames = 0;
     for (const auto& path : o.inputs)
     {
         Job job;
@@ -290,26 +267,38 @@ int runRender (const Options& o)
         if (plotsToFolder)
             plot.createDirectory();
         const auto reader = checkJob (settings, job.input, job.output);
-        totalFrames += reader->lengthInSamples;
-        totalSeconds += (double) reader->lengthInSamples / reader->sampleRate;
-        rate = reader->sampleRate;
+        job.sampleRate = reader->sampleRate;
+        job.seconds = (double) reader->lengthInSamples / reader->sampleRate;
         jobs.push_back (std::move (job));
     }
+    return jobs;
+}
 
-    if (o.saveState.isNotEmpty())
+void saveState (const RenderSettings& settings, const juce::File& target)
+{
+    juce::MemoryBlock state;
+    configuredProcessor (settings)->getStateInformation (state);
+    writeAtomically (target, [&state] (std::unique_ptr<juce::OutputStream> stream)
     {
-        juce::MemoryBlock state;
-        configuredProcessor (settings)->getStateInformation (state);
-        writeAtomically (fileFor (o.saveState), [&state] (std::unique_ptr<juce::OutputStream> stream)
-        {
-            return stream->write (state.getData(), state.getSize());
-        });
-    }
+        return stream->write (state.getData(), state.getSize());
+    });
+}
 
-    // One processor per file, files spread over the cores.
-    const int threads = std::max (1, std::min ((int) jobs.size(), o.jobs > 0 ? o.jobs : (int) std::thread::hardware_concurrency()));
+void showProgress (double fraction, int filesDone, int files, double audioSecondsDone, double elapsed)
+{
+    const int width = 30, filled = (int) std::lround (fraction * width);
+    std::fprintf (stderr, "\r[%s%s] %3d%%  %d/%d files  %.1fx real time ", std::string ((size_t) filled, '#').c_str(),
+                  std::string ((size_t) (width - filled), '.').c_str(), (int) std::lround (fraction * 100.0), filesDone, files,
+                  elapsed > 0.0 ? audioSecondsDone / elapsed : 0.0);
+    std::fflush (stderr);
+}
+
+// One processor per file, the files spread over `threads` workers, with a progress bar on a
+// terminal. Returns the wall-clock seconds taken.
+double renderJobs (const Options& o, const RenderSettings& settings, std::vector<Job>& jobs, int threads)
+{
     std::atomic<int> next { 0 }, finished { 0 };
-    std::atomic<juce::int64> framesDone { 0 };
+    std::vector<std::atomic<juce::int64>> framesDone (jobs.size());
     const auto started = std::chrono::steady_clock::now();
     std::vector<std::thread> workers;
     for (int t = 0; t < threads; ++t)
@@ -317,59 +306,63 @@ int runRender (const Options& o)
         {
             for (int j; (j = next++) < (int) jobs.size();)
             {
+                auto& job = jobs[(size_t) j];
                 try
                 {
-                    jobs[(size_t) j].result = renderFile (settings, jobs[(size_t) j].input, jobs[(size_t) j].output, framesDone, interrupted);
+                    job.result = renderFile (settings, job.input, job.output, framesDone[(size_t) j], interrupted);
                 }
                 catch (const std::exception& e)
                 {
-                    jobs[(size_t) j].error = e.what();
+                    job.error = e.what();
                 }
                 ++finished;
             }
         });
 
+    // Progress in seconds of audio, each file at its own rate.
+    double totalSeconds = 0.0;
+    for (const auto& job : jobs)
+        totalSeconds += job.seconds;
     const bool progress = ! o.quiet && isatty (STDERR_FILENO);
     const auto elapsed = [&] { return std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count(); };
     while (finished.load() < (int) jobs.size())
     {
         if (progress)
-            showProgress (framesDone, totalFrames, finished.load(), (int) jobs.size(), elapsed(), rate);
+        {
+            double done = 0.0;
+            for (size_t j = 0; j < jobs.size(); ++j)
+                done += (double) framesDone[j].load() / jobs[j].sampleRate;
+            showProgress (totalSeconds > 0.0 ? done / totalSeconds : 1.0, finished.load(), (int) jobs.size(), done, elapsed());
+        }
         std::this_thread::sleep_for (std::chrono::milliseconds (100));
     }
     for (auto& w : workers)
         w.join();
-    const double wall = elapsed();
     if (progress)
         std::fprintf (stderr, "\r%80s\r", "");
+    return elapsed();
+}
 
-    if (interrupted.load())
-    {
-        std::fprintf (stderr, "velderkin-render: interrupted; no output was left half-written\n");
-        return 130;
-    }
-
-    // The plots, one after another on this thread. What they share (the settings line, the curve)
-    // depends only on the settings, so it is worked out once.
-    const bool isQuelvox = juce::String (settings.plugin->key) == "quelvox";
+// Reports each file's problems and draws its plot, one after another on this thread. What the
+// plots share (the settings line, the static curve) depends only on the settings, so it is worked
+// out once. Returns the number of files that failed.
+int reportAndPlot (const RenderSettings& settings, const std::vector<Job>& jobs)
+{
+    const auto& plugin = *settings.plugin;
     PlotInfo shared;
-    if (plot != juce::File())
+    if (std::any_of (jobs.begin(), jobs.end(), [] (const Job& job) { return job.plot != juce::File(); }))
     {
         auto processor = configuredProcessor (settings);
         shared.settings = settingsLine (*processor);
         for (const auto& a : settings.automations)
             shared.settings << "   " << processor->getParameterName (a.index) << " automated " << juce::String (a.from, 2) << " to "
                             << juce::String (a.to, 2);
-        if (isQuelvox)
-        {
-            shared.curve = staticCurve (settings, -80.0, 0.0, 0.25);
-            shared.thresholdDb = processor->getParameterScaled (quelvox::threshold);
-            shared.kneeDb = 6.0 * juce::jlimit (0.0f, 1.0f, processor->getParameterScaled (quelvox::softKnee));
-        }
+        if (plugin.staticCurve != nullptr)
+            shared.curve = plugin.staticCurve (settings, -80.0, 0.0, 0.25);
     }
 
     int failures = 0;
-    for (auto& job : jobs)
+    for (const auto& job : jobs)
     {
         if (! job.error.empty())
         {
@@ -383,10 +376,10 @@ int runRender (const Options& o)
         if (job.plot == juce::File())
             continue;
         auto info = shared;
-        info.title = juce::String (settings.plugin->name) + "  " + job.input.getFileName();
+        info.title = juce::String (plugin.name()) + "  " + job.input.getFileName();
         try
         {
-            writePng (isQuelvox ? plotQuelvox (job.result.analysis, info) : plotVarimo (job.result.analysis, info), job.plot);
+            writePng (plugin.plot (job.result.analysis, info), job.plot);
         }
         catch (const std::exception& e)
         {
@@ -394,10 +387,33 @@ int runRender (const Options& o)
             ++failures;
         }
     }
+    return failures;
+}
 
+int runRender (const Options& o)
+{
+    const auto settings = settingsFor (o, o.command);
+    auto jobs = planJobs (o, settings);
+    if (o.saveState.isNotEmpty())
+        saveState (settings, fileFor (o.saveState));
+
+    const int threads = std::max (1, std::min ((int) jobs.size(), o.jobs > 0 ? o.jobs : (int) std::thread::hardware_concurrency()));
+    const double wall = renderJobs (o, settings, jobs, threads);
+    if (interrupted.load())
+    {
+        std::fprintf (stderr, "velderkin-render: interrupted; no output was left half-written\n");
+        return 130;
+    }
+
+    const int failures = reportAndPlot (settings, jobs);
     if (! o.quiet)
+    {
+        double totalSeconds = 0.0;
+        for (const auto& job : jobs)
+            totalSeconds += job.seconds;
         std::printf ("%d file%s, %.1f s of audio in %.2f s: %.1fx real time (%d thread%s)\n", (int) jobs.size(),
                      jobs.size() == 1 ? "" : "s", totalSeconds, wall, wall > 0.0 ? totalSeconds / wall : 0.0, threads, threads == 1 ? "" : "s");
+    }
     return failures > 0 ? 1 : 0;
 }
 } // namespace

@@ -1,7 +1,7 @@
 #include "ParameterText.h"
 
-#include "QuelvoxAudioProcessor.h"
-#include "VarimoAudioProcessor.h"
+#include "lookandfeel/Readout.h"
+#include "processor/ParameterReading.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -10,27 +10,6 @@ namespace render
 {
 namespace
 {
-// A switch's two words, for the value 0 and the value 1.
-struct SwitchWords
-{
-    const char* key;
-    const char* off;
-    const char* on;
-};
-constexpr SwitchWords switchWords[] = {
-    { "rmsorpeak", "peak", "rms" },
-    { "stereolinked", "unlinked", "linked" },
-    { "direction", "lr2ms", "ms2lr" },
-};
-
-const SwitchWords* wordsFor (const juce::String& key)
-{
-    for (const auto& w : switchWords)
-        if (key == w.key)
-            return &w;
-    return nullptr;
-}
-
 // A plain decimal number, the whole text of it, finite.
 bool parseNumber (const juce::String& text, double& value)
 {
@@ -66,36 +45,12 @@ juce::String number (float v)
     return juce::String (v, 3).trimCharactersAtEnd ("0").trimCharactersAtEnd (".");
 }
 
-juce::String unitOf (const juce::String& key)
+juce::String unitText (DisplayUnit unit)
 {
-    if (key == "threshold" || key == "makeupgain" || key == "ingain" || key == "outgain" || key == "midgain" || key == "sidegain")
-        return " dB";
-    if (key == "release")
-        return " s";
-    if (key == "attack")
-        return " (units of 10 us)";
-    if (key == "detect")
-        return " samples";
-    return {};
+    return unit == DisplayUnit::tensOfMicroseconds ? juce::String (" (units of 10 us)")
+         : (*unitSymbol (unit) != 0 ? " " + juce::String (unitSymbol (unit)) : juce::String());
 }
 } // namespace
-
-const std::vector<PluginKind>& pluginKinds()
-{
-    static const std::vector<PluginKind> kinds {
-        { "varimo", "++varimo", [] { return std::unique_ptr<PluginProcessor> (new VarimoAudioProcessor()); }, 2, 2 },
-        { "quelvox", "++quelvox", [] { return std::unique_ptr<PluginProcessor> (new QuelvoxAudioProcessor()); }, 1, 2 },
-    };
-    return kinds;
-}
-
-const PluginKind& pluginNamed (const juce::String& key)
-{
-    for (const auto& kind : pluginKinds())
-        if (key == kind.key)
-            return kind;
-    throw UsageError ("unknown plug-in '" + key.toStdString() + "': use varimo or quelvox");
-}
 
 int indexOfKey (PluginProcessor& processor, const juce::String& key)
 {
@@ -112,34 +67,33 @@ int indexOfKey (PluginProcessor& processor, const juce::String& key)
 
 juce::String describeValues (PluginProcessor& processor, int index)
 {
-    const auto key = processor.getParameterName (index);
-    const auto range = number (processor.getParameterMin (index)) + " .. " + number (processor.getParameterMax (index));
-    if (const auto* words = wordsFor (key))
-        return juce::String (words->off) + " or " + words->on + " (or " + range + ")";
-    if (key == "ratio")
+    const auto& d = processor.descriptorOf (index);
+    const auto range = number (d.displayMin) + " .. " + number (d.displayMax);
+    if (d.isToggle())
+        return juce::String (d.typedWords.off) + " or " + d.typedWords.on + " (or " + range + ")";
+    if (d.unit == DisplayUnit::ratio)
         return range + ", or a ratio from 40:1 (compresses) through 1:1 to 1:4 (expands)";
-    return range + unitOf (key);
+    return range + unitText (d.unit);
 }
 
 float parseDisplayValue (PluginProcessor& processor, int index, const juce::String& text)
 {
-    const auto key = processor.getParameterName (index);
+    const auto& d = processor.descriptorOf (index);
     const auto fail = [&] (const juce::String& why) -> float
     {
-        throw UsageError (key.toStdString() + "=" + text.toStdString() + ": " + why.toStdString() + "; " + key.toStdString()
+        throw UsageError (std::string (d.key) + "=" + text.toStdString() + ": " + why.toStdString() + "; " + d.key
                           + " takes " + describeValues (processor, index).toStdString());
     };
 
     double value = 0.0;
-    const auto* words = wordsFor (key);
-    if (words != nullptr && text.trim().equalsIgnoreCase (words->off))
+    if (d.isToggle() && text.trim().equalsIgnoreCase (d.typedWords.off))
         value = 0.0;
-    else if (words != nullptr && text.trim().equalsIgnoreCase (words->on))
+    else if (d.isToggle() && text.trim().equalsIgnoreCase (d.typedWords.on))
         value = 1.0;
-    else if (! parseNumber (text, value) && ! (key == "ratio" && parseRatio (text, value)))
+    else if (! parseNumber (text, value) && ! (d.unit == DisplayUnit::ratio && parseRatio (text, value)))
         return fail ("not a value");
 
-    const double lowest = processor.getParameterMin (index), highest = processor.getParameterMax (index);
+    const double lowest = d.displayMin, highest = d.displayMax;
     const double slack = 1.0e-6 * std::max (1.0, std::abs (highest));
     if (value < lowest - slack || value > highest + slack)
         return fail ("out of range");
@@ -149,6 +103,15 @@ float parseDisplayValue (PluginProcessor& processor, int index, const juce::Stri
 float normalisedFor (PluginProcessor& processor, int index, float displayValue)
 {
     return processor.toNormalised (index, displayValue);
+}
+
+juce::String typedValue (const ParameterDescriptor& d, float displayValue)
+{
+    if (d.isToggle())
+        return parameter_reading::switchedOn (displayValue) ? d.typedWords.on : d.typedWords.off;
+    if (d.unit == DisplayUnit::ratio)
+        return readout::knobText ("ratioslider", displayValue);
+    return number (displayValue);
 }
 
 Setting parseSetting (PluginProcessor& processor, const juce::String& keyEqualsValue)

@@ -2,15 +2,12 @@
 
 #include "processor/PluginProcessor.h"
 
-#include <functional>
-#include <memory>
 #include <stdexcept>
-#include <vector>
 
 // Parameters as a user writes them on the command line: by key, in the units the plug-in displays
 // (dB, seconds, the attack's units of 10 us, the ratio's number or its "4:1" readout) or in the
 // words of a switch ("rms", "linked", "ms2lr"), turned into the plug-in's normalised values through
-// its own inverse mappings.
+// its own inverse mappings. Every fact comes from the parameter's descriptor.
 namespace render
 {
 // A mistake in what the user asked for (a key, a value, a file that is not what it should be).
@@ -19,19 +16,6 @@ struct UsageError : std::runtime_error
 {
     using std::runtime_error::runtime_error;
 };
-
-// A plug-in the renderer runs: its command-line key (also its state's root tag), its name, how to
-// make one, and the channel counts it takes.
-struct PluginKind
-{
-    const char* key;
-    const char* name;
-    std::function<std::unique_ptr<PluginProcessor>()> create;
-    int minChannels, maxChannels;
-};
-
-const std::vector<PluginKind>& pluginKinds();
-const PluginKind& pluginNamed (const juce::String& key);
 
 // The index of a parameter key, or a UsageError listing the keys there are.
 int indexOfKey (PluginProcessor&, const juce::String& key);
@@ -45,6 +29,9 @@ float parseDisplayValue (PluginProcessor&, int index, const juce::String& text);
 
 // The normalised value the plug-in stores for a display value.
 float normalisedFor (PluginProcessor&, int index, float displayValue);
+
+// A display value as --set takes it back: "4.0:1", "rms", "-30".
+juce::String typedValue (const ParameterDescriptor&, float displayValue);
 
 struct Setting
 {

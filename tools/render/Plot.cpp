@@ -161,75 +161,87 @@ double highest (const std::vector<float>& values, double atLeast)
 }
 } // namespace
 
-juce::Image plotQuelvox (const Analysis& analysis, const PlotInfo& info)
+namespace
 {
-    juce::Graphics* g = nullptr;
-    std::unique_ptr<juce::Graphics> owner;
-    auto image = canvas (info, g, owner);
-
-    // The static curve, square in dB, with the line of no change and the threshold.
-    const double from = info.curve.empty() ? -60.0 : info.curve.front().inputDb, to = info.curve.empty() ? 0.0 : info.curve.back().inputDb;
+// The static curve, square in dB, with the line of no change, the threshold and the knee.
+void drawCurve (juce::Graphics& g, const StaticCurve& curve, juce::Rectangle<float> area)
+{
+    const auto& points = curve.points;
+    const double from = points.empty() ? -60.0 : points.front().inputDb, to = points.empty() ? 0.0 : points.back().inputDb;
     double low = from, high = to;
-    for (const auto& p : info.curve)
+    for (const auto& p : points)
     {
         low = std::min (low, p.outputDb);
         high = std::max (high, p.outputDb);
     }
     low = std::max (low, from - 60.0);
     const double ys = niceStep (high - low, 8);
-    const Axes curveAxes { { 90.0f, 70.0f, 420.0f, 450.0f }, from, to, std::floor (low / ys) * ys, std::ceil (high / ys) * ys };
-    curveAxes.draw (*g, "input level (dB)", "output level (dB)");
+    const Axes axes { area, from, to, std::floor (low / ys) * ys, std::ceil (high / ys) * ys };
+    axes.draw (g, "input level (dB)", "output level (dB)");
 
     {
-        juce::Graphics::ScopedSaveState save (*g);
-        g->reduceClipRegion (curveAxes.area.toNearestInt());
-        if (info.kneeDb > 0.0)
+        juce::Graphics::ScopedSaveState save (g);
+        g.reduceClipRegion (axes.area.toNearestInt());
+        if (curve.kneeHalfWidthDb > 0.0)
         {
-            g->setColour (reductionColour.withAlpha (0.08f));
-            g->fillRect (juce::Rectangle<float>::leftTopRightBottom (curveAxes.x (info.thresholdDb - info.kneeDb), curveAxes.area.getY(),
-                                                                     curveAxes.x (info.thresholdDb + info.kneeDb), curveAxes.area.getBottom()));
+            g.setColour (reductionColour.withAlpha (0.08f));
+            g.fillRect (juce::Rectangle<float>::leftTopRightBottom (axes.x (curve.thresholdDb - curve.kneeHalfWidthDb), axes.area.getY(),
+                                                                    axes.x (curve.thresholdDb + curve.kneeHalfWidthDb), axes.area.getBottom()));
         }
         const float dashes[] = { 6.0f, 5.0f };
-        g->setColour (faint);
-        g->drawDashedLine ({ curveAxes.x (from), curveAxes.y (from), curveAxes.x (to), curveAxes.y (to) }, dashes, 2, 1.5f);
-        g->setColour (reductionColour);
-        g->drawDashedLine ({ curveAxes.x (info.thresholdDb), curveAxes.area.getY(), curveAxes.x (info.thresholdDb), curveAxes.area.getBottom() },
-                           dashes, 2, 1.5f);
-        juce::Path curve;
-        for (size_t i = 0; i < info.curve.size(); ++i)
+        g.setColour (faint);
+        g.drawDashedLine ({ axes.x (from), axes.y (from), axes.x (to), axes.y (to) }, dashes, 2, 1.5f);
+        g.setColour (reductionColour);
+        g.drawDashedLine ({ axes.x (curve.thresholdDb), axes.area.getY(), axes.x (curve.thresholdDb), axes.area.getBottom() },
+                          dashes, 2, 1.5f);
+        juce::Path path;
+        for (size_t i = 0; i < points.size(); ++i)
         {
-            const juce::Point<float> p (curveAxes.x (info.curve[i].inputDb), curveAxes.y (info.curve[i].outputDb));
+            const juce::Point<float> p (axes.x (points[i].inputDb), axes.y (points[i].outputDb));
             if (i == 0)
-                curve.startNewSubPath (p);
+                path.startNewSubPath (p);
             else
-                curve.lineTo (p);
+                path.lineTo (p);
         }
-        g->setColour (outputColour);
-        g->strokePath (curve, juce::PathStrokeType (3.0f));
+        g.setColour (outputColour);
+        g.strokePath (path, juce::PathStrokeType (3.0f));
     }
-    legend (*g, curveAxes.area, { { "static curve", outputColour }, { "no change", faint },
-                                  { "threshold " + juce::String (info.thresholdDb, 1) + " dB", reductionColour } },
+    legend (g, axes.area, { { "static curve", outputColour }, { "no change", faint },
+                            { "threshold " + juce::String (curve.thresholdDb, 1) + " dB", reductionColour } },
             true);
+}
 
-    // Levels and gain reduction over time, on one dB scale.
+// Levels and gain reduction over time, on one dB scale.
+void drawDynamicsOverTime (juce::Graphics& g, const Analysis& analysis, juce::Rectangle<float> area)
+{
     const double seconds = durationOf (analysis, analysis.inputDb.size());
     const double top = std::ceil (highest (analysis.outputDb, highest (analysis.inputDb, 0.0)) / 6.0) * 6.0;
-    const Axes timeAxes { { 640.0f, 70.0f, 530.0f, 450.0f }, 0.0, seconds, std::min (-72.0, top - 72.0), top };
-    timeAxes.draw (*g, "time (s)", "level, gain reduction (dB)");
+    const Axes axes { area, 0.0, seconds, std::min (-72.0, top - 72.0), top };
+    axes.draw (g, "time (s)", "level, gain reduction (dB)");
     {
-        juce::Graphics::ScopedSaveState save (*g);
-        g->reduceClipRegion (timeAxes.area.toNearestInt());
-        g->setColour (faint);
-        g->drawHorizontalLine ((int) timeAxes.y (0.0), timeAxes.area.getX(), timeAxes.area.getRight());
-        timeAxes.series (*g, analysis.inputDb, analysis.windowSeconds, inputColour, 1.5f);
-        timeAxes.series (*g, analysis.outputDb, analysis.windowSeconds, outputColour, 1.5f);
-        timeAxes.series (*g, analysis.gainReductionDb, analysis.windowSeconds, reductionColour, 2.0f);
+        juce::Graphics::ScopedSaveState save (g);
+        g.reduceClipRegion (axes.area.toNearestInt());
+        g.setColour (faint);
+        g.drawHorizontalLine ((int) axes.y (0.0), axes.area.getX(), axes.area.getRight());
+        axes.series (g, analysis.inputDb, analysis.windowSeconds, inputColour, 1.5f);
+        axes.series (g, analysis.outputDb, analysis.windowSeconds, outputColour, 1.5f);
+        axes.series (g, analysis.gainReductionDb, analysis.windowSeconds, reductionColour, 2.0f);
     }
-    legend (*g, timeAxes.area, { { "input level", inputColour }, { "output level", outputColour }, { "gain reduction", reductionColour } });
+    legend (g, axes.area, { { "input level", inputColour }, { "output level", outputColour }, { "gain reduction", reductionColour } });
+}
+} // namespace
+
+juce::Image plotDynamics (const Analysis& analysis, const PlotInfo& info)
+{
+    juce::Graphics* g = nullptr;
+    std::unique_ptr<juce::Graphics> owner;
+    auto image = canvas (info, g, owner);
+    drawCurve (*g, info.curve, { 90.0f, 70.0f, 420.0f, 450.0f });
+    drawDynamicsOverTime (*g, analysis, { 640.0f, 70.0f, 530.0f, 450.0f });
     return image;
 }
 
-juce::Image plotVarimo (const Analysis& analysis, const PlotInfo& info)
+juce::Image plotMidSide (const Analysis& analysis, const PlotInfo& info)
 {
     juce::Graphics* g = nullptr;
     std::unique_ptr<juce::Graphics> owner;

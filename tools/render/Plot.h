@@ -14,14 +14,15 @@ constexpr int plotWidth = 1200, plotHeight = 600;
 
 struct PlotInfo
 {
-    juce::String title;                      // the plug-in and the file
-    juce::String settings;                   // one line of the settings that shape the plot
-    std::vector<CurvePoint> curve;           // ++quelvox: the static curve
-    double thresholdDb = 0.0, kneeDb = 0.0;  // ++quelvox: where the curve bends, the knee's half width
+    juce::String title;        // the plug-in and the file
+    juce::String settings;     // one line of the settings that shape the plot
+    StaticCurve curve;         // a plug-in's static curve, where it has one
 };
 
-juce::Image plotQuelvox (const Analysis&, const PlotInfo&);
-juce::Image plotVarimo (const Analysis&, const PlotInfo&);
+// ++quelvox: the static curve beside the input and output levels and the gain reduction.
+juce::Image plotDynamics (const Analysis&, const PlotInfo&);
+// ++varimo: the mid and side levels and the left/right correlation.
+juce::Image plotMidSide (const Analysis&, const PlotInfo&);
 
 // A PNG beside its target, renamed over it when complete.
 void writePng (const juce::Image&, const juce::File&);

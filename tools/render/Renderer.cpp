@@ -1,9 +1,8 @@
 #include "Renderer.h"
 
-#include "QuelvoxParameters.h"
-#include "VarimoParameters.h"
-#include "processor/StateXml.h"
+#include "vst3/Vst3StateReader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <unistd.h>
@@ -12,99 +11,6 @@ namespace render
 {
 namespace
 {
-float toDb (double meanSquare)
-{
-    return meanSquare > 1.0e-20 ? (float) (10.0 * std::log10 (meanSquare)) : -200.0f;
-}
-
-// Sums over one analysis window, turned into one entry of the analysis when the window is full.
-struct WindowSums
-{
-    double in = 0.0, out = 0.0;        // squares over the channels, ++quelvox
-    double mid = 0.0, side = 0.0;      // squares, ++varimo
-    double lr = 0.0, ll = 0.0, rr = 0.0;
-    double gainDb = 0.0;               // ++quelvox's input and makeup gains in dB, summed per frame
-    int frames = 0;
-};
-
-class Analyser
-{
-public:
-    Analyser (bool varimo, int channels, double sampleRate)
-        : isVarimo (varimo), numChannels (channels), windowLength (std::max (1, (int) std::lround (0.01 * sampleRate)))
-    {
-        result.windowSeconds = (double) windowLength / sampleRate;
-    }
-
-    // One block: the input, the output, and (++quelvox) the gains in dB outside the curve.
-    void add (const juce::AudioBuffer<float>& in, const juce::AudioBuffer<float>& out, int n, bool decoding, float outsideGainDb)
-    {
-        for (int k = 0; k < n; ++k)
-        {
-            if (isVarimo)
-            {
-                // Mid/side on the M/S side of the matrix, correlation on the L/R side.
-                const auto& ms = decoding ? in : out;
-                const auto& lr = decoding ? out : in;
-                const double m = ms.getSample (0, k), s = ms.getSample (1, k);
-                const double l = lr.getSample (0, k), r = lr.getSample (1, k);
-                sums.mid += m * m;
-                sums.side += s * s;
-                sums.lr += l * r;
-                sums.ll += l * l;
-                sums.rr += r * r;
-            }
-            else
-            {
-                for (int c = 0; c < numChannels; ++c)
-                {
-                    const double x = in.getSample (c, k), y = out.getSample (c, k);
-                    sums.in += x * x;
-                    sums.out += y * y;
-                }
-                sums.gainDb += outsideGainDb;
-            }
-            if (++sums.frames == windowLength)
-                flush();
-        }
-    }
-
-    Analysis finish()
-    {
-        if (sums.frames > 0)
-            flush();
-        return std::move (result);
-    }
-
-private:
-    void flush()
-    {
-        const double n = (double) sums.frames;
-        if (isVarimo)
-        {
-            result.midDb.push_back (toDb (sums.mid / n));
-            result.sideDb.push_back (toDb (sums.side / n));
-            const double norm = std::sqrt (sums.ll * sums.rr);
-            result.correlation.push_back (norm > 1.0e-20 ? (float) (sums.lr / norm) : 0.0f);
-        }
-        else
-        {
-            const float inDb = toDb (sums.in / (n * numChannels)), outDb = toDb (sums.out / (n * numChannels));
-            result.inputDb.push_back (inDb);
-            result.outputDb.push_back (outDb);
-            result.gainReductionDb.push_back (inDb > -100.0f ? outDb - inDb - (float) (sums.gainDb / n)
-                                                             : std::numeric_limits<float>::quiet_NaN());
-        }
-        sums = {};
-    }
-
-    const bool isVarimo;
-    const int numChannels;
-    const int windowLength;
-    WindowSums sums;
-    Analysis result;
-};
-
 juce::AudioFormatManager& formats()
 {
     // Registered once; the manager only hands out new readers and writers afterwards.
@@ -135,32 +41,21 @@ juce::String bitDepthsOf (juce::AudioFormat& format)
 }
 } // namespace
 
-juce::MemoryBlock readStateFile (const PluginKind& kind, const juce::File& file)
+juce::MemoryBlock readStateFile (const Plugin& plugin, const juce::File& file)
 {
     if (! file.existsAsFile())
         throw UsageError ("--state " + file.getFullPathName().toStdString() + ": no such file");
-    if (file.getSize() > 1 << 20)
+    if (file.getSize() > (juce::int64) vst3_state::maximumSize)
         throw UsageError ("--state " + file.getFullPathName().toStdString() + ": too large for a state");
 
     juce::MemoryBlock bytes;
     file.loadFileAsData (bytes);
 
-    // A VST3 host's container: "VstW" header, the "CcnK"/"FBCh" bank, the blob's length at 172.
-    const auto* data = static_cast<const char*> (bytes.getData());
-    if (bytes.getSize() > 176 && std::memcmp (data, "VstW", 4) == 0)
-    {
-        const auto length = (size_t) juce::ByteOrder::bigEndianInt (data + 172);
-        if (length <= bytes.getSize() - 176)
-            bytes = juce::MemoryBlock (data + 176, length);
-    }
-
-    auto probe = kind.create();
-    juce::StringArray names { "presetName" };
-    for (int i = 0; i < probe->getNumParameters(); ++i)
-        names.add (probe->getParameterName (i));
-    if (state_xml::readBlob (bytes.getData(), (int) bytes.getSize(), kind.key, names) == nullptr)
-        throw UsageError ("--state " + file.getFullPathName().toStdString() + ": not a saved " + kind.name + " state");
-    return bytes;
+    // The blob itself, or what a VST3 host keeps around it, read as the VST3 build reads it.
+    const auto contents = vst3_state::read (bytes.getData(), bytes.getSize(), plugin.identity.pluginCode);
+    if (! contents || ! plugin.create()->acceptsState (contents->blob.getData(), (int) contents->blob.getSize()))
+        throw UsageError ("--state " + file.getFullPathName().toStdString() + ": not a saved " + plugin.name() + " state");
+    return contents->blob;
 }
 
 std::unique_ptr<PluginProcessor> configuredProcessor (const RenderSettings& settings)
@@ -183,11 +78,12 @@ std::unique_ptr<juce::AudioFormatReader> openInput (const RenderSettings& settin
     if (reader == nullptr)
         throw UsageError (name + ": not a readable WAV, AIFF or FLAC file");
 
-    const auto& kind = *settings.plugin;
+    const auto& plugin = *settings.plugin;
     const int channels = (int) reader->numChannels;
-    if (channels < kind.minChannels || channels > kind.maxChannels)
-        throw UsageError (name + ": " + std::to_string (channels) + " channels; " + kind.name + " takes "
-                          + (kind.minChannels == kind.maxChannels ? "stereo files only" : "mono or stereo files"));
+    const auto layouts = plugin.layouts();
+    if (std::find (layouts.begin(), layouts.end(), channels) == layouts.end())
+        throw UsageError (name + ": " + std::to_string (channels) + " channels; " + plugin.name() + " takes "
+                          + (layouts.size() == 1 ? "stereo files only" : "mono or stereo files"));
     // JUCE's readers trust the header's sample size: an AIFF claiming fewer than 8 bits divides by
     // zero, one claiming very wide samples never advances. Only the sizes real files use pass.
     if (reader->bitsPerSample != 8 && reader->bitsPerSample != 16 && reader->bitsPerSample != 24 && reader->bitsPerSample != 32)
@@ -307,8 +203,7 @@ FileResult renderReader (const RenderSettings& settings, juce::AudioFormatReader
     processor->setPlayConfigDetails (channels, channels, rate, block);
     processor->prepareToPlay (rate, block);
 
-    const bool isVarimo = juce::String (settings.plugin->key) == "varimo";
-    Analyser analyser (isVarimo, channels, rate);
+    auto analyser = settings.plugin->analyser (channels, rate);
     FileResult result { reader.lengthInSamples, rate, channels, 0, {} };
 
     juce::AudioBuffer<float> buffer (channels, block), inputCopy (channels, block);
@@ -334,9 +229,7 @@ FileResult renderReader (const RenderSettings& settings, juce::AudioFormatReader
         juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), channels, n);
         processor->processBlock (view, midi);
 
-        const float outsideDb = isVarimo ? 0.0f
-                                         : processor->getParameterScaled (quelvox::inGain) + processor->getParameterScaled (quelvox::makeupGain);
-        analyser.add (in, view, n, isVarimo && processor->getParameter (varimo::direction) > 0.5f, outsideDb);
+        analyser->add (in, view, n, *processor);
 
         if (! sink (in, view))
             throw std::runtime_error ("writing failed");
@@ -344,7 +237,7 @@ FileResult renderReader (const RenderSettings& settings, juce::AudioFormatReader
     }
 
     processor->releaseResources();
-    result.analysis = analyser.finish();
+    result.analysis = analyser->finish();
     return result;
 }
 

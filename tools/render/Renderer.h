@@ -1,6 +1,8 @@
 #pragma once
 
+#include "Analysis.h"
 #include "ParameterText.h"
+#include "PluginList.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -14,7 +16,7 @@ namespace render
 {
 struct RenderSettings
 {
-    const PluginKind* plugin = nullptr;
+    const Plugin* plugin = nullptr;
     juce::MemoryBlock state;              // a saved state to start from (empty: the defaults)
     std::vector<Setting> settings;        // applied after the state, in order
     std::vector<Automation> automations;
@@ -22,24 +24,12 @@ struct RenderSettings
     int bits = 0;                         // output bits per sample; 0 keeps the input's
 };
 
-// Reads a state file as hosts save it: the plug-in's own blob, or the VST3 container around it.
-// A file that holds no valid state for the plug-in is a UsageError.
-juce::MemoryBlock readStateFile (const PluginKind&, const juce::File&);
+// Reads a state file as hosts save it: the plug-in's own blob, or a VST3 host's container or
+// preset file around it. A file that holds no valid state for the plug-in is a UsageError.
+juce::MemoryBlock readStateFile (const Plugin&, const juce::File&);
 
 // A processor with the state and the settings applied.
 std::unique_ptr<PluginProcessor> configuredProcessor (const RenderSettings&);
-
-// Levels over time, one entry per window of about 10 ms: what the plots draw. For ++quelvox the
-// input and output levels (RMS over both channels, dB) and the gain reduction the curve applied
-// (dB, negative when it turns the level down; NaN in silence). For ++varimo the mid and side
-// levels and the left/right correlation (-1..1), taken on the mid/side and left/right sides of
-// the matrix whichever way it runs.
-struct Analysis
-{
-    double windowSeconds = 0.01;
-    std::vector<float> inputDb, outputDb, gainReductionDb;
-    std::vector<float> midDb, sideDb, correlation;
-};
 
 struct FileResult
 {

@@ -1,0 +1,141 @@
+#include "Analysis.h"
+
+#include "QuelvoxParameters.h"
+#include "VarimoParameters.h"
+#include "processor/ParameterReading.h"
+
+#include <cmath>
+#include <limits>
+
+namespace render
+{
+namespace
+{
+float toDb (double meanSquare)
+{
+    return meanSquare > 1.0e-20 ? (float) (10.0 * std::log10 (meanSquare)) : -200.0f;
+}
+
+// Frames gathered into windows of about 10 ms; `flush` turns a window's sums into entries.
+class WindowedAnalyser : public Analyser
+{
+public:
+    WindowedAnalyser (int channels, double sampleRate)
+        : numChannels (channels), windowLength (std::max (1, (int) std::lround (0.01 * sampleRate)))
+    {
+        result.windowSeconds = (double) windowLength / sampleRate;
+    }
+
+    Analysis finish() override
+    {
+        if (frames > 0)
+            flushWindow();
+        return std::move (result);
+    }
+
+protected:
+    // Called after each frame has been summed.
+    void frameDone()
+    {
+        if (++frames == windowLength)
+            flushWindow();
+    }
+
+    virtual void flush (double frameCount) = 0;
+
+    const int numChannels;
+    Analysis result;
+
+private:
+    void flushWindow()
+    {
+        flush ((double) frames);
+        frames = 0;
+    }
+
+    const int windowLength;
+    int frames = 0;
+};
+
+class DynamicsAnalyser final : public WindowedAnalyser
+{
+public:
+    using WindowedAnalyser::WindowedAnalyser;
+
+    void add (const juce::AudioBuffer<float>& in, const juce::AudioBuffer<float>& out, int n, PluginProcessor& processor) override
+    {
+        const double outsideGainDb = processor.getParameterScaled (quelvox::inGain) + processor.getParameterScaled (quelvox::makeupGain);
+        for (int k = 0; k < n; ++k)
+        {
+            for (int c = 0; c < numChannels; ++c)
+            {
+                const double x = in.getSample (c, k), y = out.getSample (c, k);
+                inSum += x * x;
+                outSum += y * y;
+            }
+            gainDbSum += outsideGainDb;
+            frameDone();
+        }
+    }
+
+private:
+    void flush (double n) override
+    {
+        const float inDb = toDb (inSum / (n * numChannels)), outDb = toDb (outSum / (n * numChannels));
+        result.inputDb.push_back (inDb);
+        result.outputDb.push_back (outDb);
+        result.gainReductionDb.push_back (inDb > -100.0f ? outDb - inDb - (float) (gainDbSum / n)
+                                                         : std::numeric_limits<float>::quiet_NaN());
+        inSum = outSum = gainDbSum = 0.0;
+    }
+
+    double inSum = 0.0, outSum = 0.0, gainDbSum = 0.0;
+};
+
+class MidSideAnalyser final : public WindowedAnalyser
+{
+public:
+    using WindowedAnalyser::WindowedAnalyser;
+
+    void add (const juce::AudioBuffer<float>& in, const juce::AudioBuffer<float>& out, int n, PluginProcessor& processor) override
+    {
+        const bool decoding = parameter_reading::switchedOn (processor.getParameter (varimo::direction));
+        const auto& ms = decoding ? in : out;
+        const auto& lr = decoding ? out : in;
+        for (int k = 0; k < n; ++k)
+        {
+            const double m = ms.getSample (0, k), s = ms.getSample (1, k);
+            const double l = lr.getSample (0, k), r = lr.getSample (1, k);
+            midSum += m * m;
+            sideSum += s * s;
+            lrSum += l * r;
+            llSum += l * l;
+            rrSum += r * r;
+            frameDone();
+        }
+    }
+
+private:
+    void flush (double n) override
+    {
+        result.midDb.push_back (toDb (midSum / n));
+        result.sideDb.push_back (toDb (sideSum / n));
+        const double norm = std::sqrt (llSum * rrSum);
+        result.correlation.push_back (norm > 1.0e-20 ? (float) (lrSum / norm) : 0.0f);
+        midSum = sideSum = lrSum = llSum = rrSum = 0.0;
+    }
+
+    double midSum = 0.0, sideSum = 0.0, lrSum = 0.0, llSum = 0.0, rrSum = 0.0;
+};
+} // namespace
+
+std::unique_ptr<Analyser> dynamicsAnalyser (int channels, double sampleRate)
+{
+    return std::make_unique<DynamicsAnalyser> (channels, sampleRate);
+}
+
+std::unique_ptr<Analyser> midSideAnalyser (int channels, double sampleRate)
+{
+    return std::make_unique<MidSideAnalyser> (channels, sampleRate);
+}
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "Analysis.h"
+#include "PluginIdentity.h"
+#include "processor/PluginProcessor.h"
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <memory>
+#include <vector>
+
+// The plug-ins of the product, in one list: what each is (its description and identity), how to
+// make one, and what the renderer measures of its work and draws. The tests, the renderer and the
+// benchmarks iterate this list; a new plug-in is one entry here.
+namespace render
+{
+struct RenderSettings;
+struct PlotInfo;
+struct StaticCurve;
+
+struct Plugin
+{
+    const ProcessorDescription& description;   // its name, root tag (the renderer's key), parameters, programs, layouts
+    const PluginIdentity& identity;
+    std::unique_ptr<PluginProcessor> (*create)();
+
+    // The measurements a render takes over time, and the plot of them.
+    std::unique_ptr<Analyser> (*analyser) (int channels, double sampleRate);
+    juce::Image (*plot) (const Analysis&, const PlotInfo&);
+
+    // The static curve for a render's settings, from `fromDb` to `toDb` in steps of `stepDb`;
+    // null for a plug-in without one.
+    StaticCurve (*staticCurve) (const RenderSettings&, double fromDb, double toDb, double stepDb);
+
+    const char* key() const noexcept { return description.rootTag; }
+    const char* name() const noexcept { return description.name; }
+    // The channel counts it takes, in = out, fewest first.
+    std::vector<int> layouts() const;
+};
+
+const std::vector<Plugin>& plugins();
+
+// The plug-in with this key ("varimo"), or a UsageError naming the keys there are.
+const Plugin& pluginNamed (const juce::String& key);
+}
