@@ -129,11 +129,15 @@ private:
 };
 
 //==============================================================================
+// A hosted parameter by its name, or by its control port's symbol (ours are given by key).
 juce::AudioProcessorParameter* parameterNamed (juce::AudioPluginInstance& p, const juce::String& name)
 {
     for (auto* param : p.getParameters())
-        if (param->getName (100) == name)
+    {
+        auto* hosted = dynamic_cast<juce::AudioPluginInstance::HostedParameter*> (param);
+        if (param->getName (100) == name || (hosted != nullptr && hosted->getParameterID() == "sym:" + name))
             return param;
+    }
     return nullptr;
 }
 

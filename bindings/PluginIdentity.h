@@ -19,6 +19,7 @@ struct PluginIdentity
     const char* website;
     const char* email;
     const char* vst3Categories;     // "Fx|Dynamics"
+    const char* lv2Class;           // "CompressorPlugin": the LV2 plug-in class
 };
 
 // A four-character code as the 32-bit value whose bytes, most significant first, are the code.

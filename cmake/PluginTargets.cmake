@@ -4,6 +4,7 @@
 #     CODE <four characters>     VST2 unique ID, AAX product ID
 #     BUNDLE_ID <reverse domain> bundle identifiers and the AAX effect identifier
 #     LV2_URI <uri>
+#     LV2_CLASS <LV2 plug-in class>   CompressorPlugin, SpatialPlugin, ...
 #     AAX_CATEGORY <SoundField|Dynamics>
 #     [VST3_CATEGORIES <categories...>]
 #     SOURCES <processor, engine and editor sources...>
@@ -19,7 +20,7 @@ set(_vk_aax_category_SoundField 512)
 set(_vk_aax_category_Dynamics 2)
 
 function(vk_add_plugin target)
-    cmake_parse_arguments(VK "" "NAME;NAMESPACE;CODE;BUNDLE_ID;LV2_URI;AAX_CATEGORY;ENTRY" "VST3_CATEGORIES;SOURCES;FORMATS" ${ARGN})
+    cmake_parse_arguments(VK "" "NAME;NAMESPACE;CODE;BUNDLE_ID;LV2_URI;LV2_CLASS;AAX_CATEGORY;ENTRY" "VST3_CATEGORIES;SOURCES;FORMATS" ${ARGN})
 
     set(VK_AAX_CATEGORY_VALUE ${_vk_aax_category_${VK_AAX_CATEGORY}})
     if(NOT VK_AAX_CATEGORY_VALUE)
@@ -40,6 +41,10 @@ function(vk_add_plugin target)
         POSITION_INDEPENDENT_CODE ON
         VISIBILITY_INLINES_HIDDEN ON
         CXX_VISIBILITY_PRESET hidden)
+
+    # LV2 is the project's own binding (bindings/lv2), not JUCE's wrapper.
+    set(juce_formats ${VK_FORMATS})
+    list(REMOVE_ITEM juce_formats LV2)
 
     set(vst3_categories)
     if(VK_VST3_CATEGORIES)
@@ -64,12 +69,14 @@ function(vk_add_plugin target)
         EDITOR_WANTS_KEYBOARD_FOCUS FALSE
         ${vst3_categories}
         AAX_CATEGORY AAX_ePlugInCategory_${VK_AAX_CATEGORY}
-        FORMATS ${VK_FORMATS} ${VK_EXTRA_FORMATS})
+        FORMATS ${juce_formats} ${VK_EXTRA_FORMATS})
 
     target_sources(${target} PRIVATE ${VK_ENTRY})
     target_link_libraries(${target} PRIVATE ${core} vk_audio_processors vk_warnings)
-    # JUCE falls back to the product name as LV2 URI unless this macro is set explicitly.
-    target_compile_definitions(${target} PUBLIC JucePlugin_LV2URI="${VK_LV2_URI}")
+
+    if("LV2" IN_LIST VK_FORMATS)
+        vk_add_lv2_bundle(${target} "${VK_NAME}" ${VK_NAMESPACE} ${core} "${VK_ENTRY}")
+    endif()
 
     # The tests find every plug-in's built bundles through this list.
     set_property(GLOBAL APPEND PROPERTY VK_PLUGIN_TARGETS ${target})
@@ -92,9 +99,35 @@ function(vk_add_plugin target)
             target_link_libraries(${format_target} PRIVATE vk_bindings)
             install(DIRECTORY "$<GENEX_EVAL:$<TARGET_PROPERTY:${format_target},JUCE_PLUGIN_ARTEFACT_FILE>>"
                     DESTINATION "${VK_VST3_INSTALL_DIR}" USE_SOURCE_PERMISSIONS)
-        elseif(format_target MATCHES "_LV2$")
-            install(DIRECTORY "$<GENEX_EVAL:$<TARGET_PROPERTY:${format_target},JUCE_PLUGIN_ARTEFACT_FILE>>"
-                    DESTINATION "${VK_LV2_INSTALL_DIR}" USE_SOURCE_PERMISSIONS)
         endif()
     endforeach()
+endfunction()
+
+# The LV2 bundle <name>.lv2 of a plug-in: the binary from the project's LV2 binding, the plug-in's
+# processor and its entry, and the TTL files written from its parameter table when the binary is
+# built (vk_lv2_turtle). The bundle's folder is the target's VK_BUNDLE_DIR.
+function(vk_add_lv2_bundle target name namespace core entry)
+    set(generated "${CMAKE_CURRENT_BINARY_DIR}/generated")
+    set(VK_TARGET ${target})
+    set(VK_NAMESPACE ${namespace})
+    configure_file("${PROJECT_SOURCE_DIR}/cmake/Lv2Plugin.cpp.in" "${generated}/${target}Lv2Plugin.cpp" @ONLY)
+
+    set(bundle "${CMAKE_CURRENT_BINARY_DIR}/${target}_artefacts/$<CONFIG>/LV2/${name}.lv2")
+    add_library(${target}_LV2 MODULE "${generated}/${target}Lv2Plugin.cpp" ${entry})
+    target_link_libraries(${target}_LV2 PRIVATE vk_lv2_entry ${core} vk_audio_processors vk_warnings)
+    set_target_properties(${target}_LV2 PROPERTIES
+        OUTPUT_NAME "${name}"
+        PREFIX ""
+        LIBRARY_OUTPUT_DIRECTORY "${bundle}"
+        VISIBILITY_INLINES_HIDDEN ON
+        CXX_VISIBILITY_PRESET hidden
+        VK_BUNDLE_DIR "${bundle}")
+    vk_limit_exports(${target}_LV2)
+
+    add_dependencies(${target}_LV2 vk_lv2_turtle)
+    add_custom_command(TARGET ${target}_LV2 POST_BUILD
+        COMMAND vk_lv2_turtle "${name}" "${bundle}" "$<TARGET_FILE_NAME:${target}_LV2>"
+        VERBATIM)
+
+    install(DIRECTORY "${bundle}" DESTINATION "${VK_LV2_INSTALL_DIR}" USE_SOURCE_PERMISSIONS)
 endfunction()

@@ -72,27 +72,35 @@ void expectIdentity (const PluginUnderTest& plugin, const juce::PluginDescriptio
     EXPECT_FALSE (d.isInstrument);
 }
 
-// The hosted parameter for each of our indexes, found by key: LV2 hosts list parameters by URI,
-// VST3 hosts by index. JUCE's wrappers add their own (a bypass switch, a VST3 program list) after
-// ours; `extras` names them.
+// The hosted parameter for each of our indexes, found by key: an LV2 host by the control port's
+// symbol, a VST3 host by the parameter's name. JUCE's VST3 wrapper adds its own parameters (a
+// bypass switch, a program list) after ours; `extras` names them.
 //
-// A VST3 host asks the plug-in for values and defaults. An LV2 host starts from the bundle's TTL,
-// which carries each parameter's display range and default as text with six significant digits,
-// and normalises linearly over that range; so there the values are the defaults (++quelvox's
-// constructor value of "release" is not its reported default) and agree to that precision.
+// A VST3 host asks the plug-in for values and defaults. An LV2 host starts each control at the
+// bundle's default, the value the processor starts with in display units, and normalises linearly
+// over the display range.
 enum class ValuesFrom { plugin, ttl };
 
-// The plug-in's own range for one of its parameters (display units and mapping).
-const juce::NormalisableRange<float>& rangeOf (PluginProcessor& processor, int index)
+const ParameterDescriptor& descriptorOf (const PluginUnderTest& plugin, int index)
 {
-    return dynamic_cast<juce::RangedAudioParameter&> (*processor.getParameters()[index]).getNormalisableRange();
+    return plugin.entry.description.parameters[index];
 }
 
-// How an LV2 host's linear normalisation over the display range sees a display value.
-float lv2HostValue (PluginProcessor& processor, int index, float display)
+// How an LV2 host's linear normalisation over the display range sees a display value, and back.
+float lv2HostValue (const ParameterDescriptor& d, float display)
 {
-    const auto& range = rangeOf (processor, index);
-    return juce::NormalisableRange<float> (range.start, range.end).convertTo0to1 (display);
+    return juce::NormalisableRange<float> (d.displayMin, d.displayMax).convertTo0to1 (display);
+}
+float lv2Display (const ParameterDescriptor& d, float hostValue)
+{
+    return juce::NormalisableRange<float> (d.displayMin, d.displayMax).convertFrom0to1 (hostValue);
+}
+
+juce::String keyOf (juce::AudioProcessorParameter& param, ValuesFrom valuesFrom)
+{
+    if (auto* hosted = dynamic_cast<juce::AudioPluginInstance::HostedParameter*> (&param); hosted != nullptr && valuesFrom == ValuesFrom::ttl)
+        return hosted->getParameterID().fromFirstOccurrenceOf ("sym:", false, false);   // JUCE's ID for a control port
+    return param.getName (100);
 }
 
 std::vector<juce::AudioProcessorParameter*> matchParameters (const PluginUnderTest& plugin,
@@ -109,7 +117,7 @@ std::vector<juce::AudioProcessorParameter*> matchParameters (const PluginUnderTe
         bool found = false;
         for (int i = 0; i < reference->getNumParameters(); ++i)
         {
-            if (param->getName (100) == reference->getParameterName (i))
+            if (keyOf (*param, valuesFrom) == reference->getParameterName (i))
             {
                 EXPECT_EQ (matched[(size_t) i], nullptr) << "duplicate " << reference->getParameterName (i);
                 matched[(size_t) i] = param;
@@ -136,9 +144,10 @@ std::vector<juce::AudioProcessorParameter*> matchParameters (const PluginUnderTe
         }
         else
         {
-            const float hostDefault = lv2HostValue (*reference, i, reference->toDisplay (i, defaultValue));
-            EXPECT_NEAR (matched[(size_t) i]->getValue(), hostDefault, 1.0e-5f) << i;
-            EXPECT_NEAR (matched[(size_t) i]->getDefaultValue(), hostDefault, 1.0e-5f) << i;
+            const auto& d = descriptorOf (plugin, i);
+            const float hostDefault = lv2HostValue (d, d.startDisplayValue());
+            EXPECT_EQ (matched[(size_t) i]->getValue(), hostDefault) << i;
+            EXPECT_EQ (matched[(size_t) i]->getDefaultValue(), hostDefault) << i;
         }
     }
     return matched;
@@ -166,9 +175,10 @@ void expectSameOutput (const PluginUnderTest& plugin, juce::AudioPluginInstance&
             float hostValue = settings[s][(size_t) i], value = hostValue;
             if (valuesFrom == ValuesFrom::ttl)
             {
-                const auto& range = rangeOf (*reference, i);
-                hostValue = lv2HostValue (*reference, i, reference->toDisplay (i, value));
-                value = range.convertTo0to1 (juce::NormalisableRange<float> (range.start, range.end).convertFrom0to1 (hostValue));
+                // The host sends the display value its normalisation gives; the plug-in maps it back.
+                const auto& d = descriptorOf (plugin, i);
+                hostValue = lv2HostValue (d, d.displayOf (value));
+                value = d.normalisedOf (lv2Display (d, hostValue));
                 EXPECT_NEAR (value, settings[s][(size_t) i], 1.0e-5f) << "setting " << s << " parameter " << i;
             }
             if (params[(size_t) i] != nullptr)
@@ -312,33 +322,37 @@ TEST_P (HostedLv2, MatchesTheProcessorInProcess)
 
     EXPECT_EQ (load.description.pluginFormatName, "LV2");
     expectIdentity (plugin, load.description);
-    expectSameOutput (plugin, *load.instance, matchParameters (plugin, *load.instance, { "Bypass" }, ValuesFrom::ttl), ValuesFrom::ttl);
+    expectSameOutput (plugin, *load.instance, matchParameters (plugin, *load.instance, {}, ValuesFrom::ttl), ValuesFrom::ttl);
 }
 
-// The TTL an LV2 host reads: every parameter with its display range and default, as the editor
-// shows them ("-60 .. 0" dB for the threshold, "0.1 .. 2" s for the release).
-TEST_P (HostedLv2, TtlShowsEachParameterInItsDisplayUnits)
+// What an LV2 host makes of the bundle: every parameter a control in its display units with its
+// range ("-60 .. 0" for the threshold, "0.1 .. 2" for the release), the value the processor starts
+// with as its default (0.6 s for the release), stepped where only whole values mean something, and
+// the switches as two named states.
+TEST_P (HostedLv2, ControlsShowEachParameterInItsDisplayUnits)
 {
     const auto& plugin = GetParam();
-    const auto ttl = juce::File (plugin.bundles.lv2).getChildFile ("dsp.ttl").loadFileAsString();
-    ASSERT_TRUE (ttl.isNotEmpty());
-    const auto reference = plugin.create();
+    juce::LV2PluginFormat format;
+    auto load = loadLv2 (format, plugin.bundles.lv2, plugin.identity.lv2Uri);
+    ASSERT_NE (load.instance, nullptr);
+    const auto params = matchParameters (plugin, *load.instance, {}, ValuesFrom::ttl);
 
-    for (int i = 0; i < reference->getNumParameters(); ++i)
+    for (int i = 0; i < plugin.entry.description.numParameters; ++i)
     {
-        const auto key = reference->getParameterName (i);
-        SCOPED_TRACE (key);
-        const auto block = ttl.fromFirstOccurrenceOf ("plug:" + key + "\n", false, false).upToFirstOccurrenceOf (" .\n", false, false);
-        ASSERT_TRUE (block.startsWith ("\ta lv2:Parameter ;\n\trdfs:label \"" + key + "\" ;\n\trdfs:range atom:Float ;\n"));
-
-        auto number = [&block] (const char* property)
+        const auto& d = descriptorOf (plugin, i);
+        auto* param = params[(size_t) i];
+        SCOPED_TRACE (d.key);
+        ASSERT_NE (param, nullptr);
+        EXPECT_EQ (param->getName (100), d.name);
+        EXPECT_EQ (param->isDiscrete(), d.wholeNumbers || d.isToggle());
+        if (d.isToggle())
         {
-            return block.fromFirstOccurrenceOf (property, false, false).upToFirstOccurrenceOf (";", false, false).trim().getFloatValue();
-        };
-        EXPECT_EQ (number ("lv2:minimum "), reference->getParameterMin (i));
-        EXPECT_EQ (number ("lv2:maximum "), reference->getParameterMax (i));
-        EXPECT_NEAR (number ("lv2:default "), reference->toDisplay (i, reference->getParameterDefaultValue (i)),
-                     1.0e-5f * std::max (1.0f, std::abs (reference->getParameterMax (i))));
+            EXPECT_EQ (param->getAllValueStrings(), juce::StringArray (d.shownWords.off, d.shownWords.on));
+            continue;
+        }
+        EXPECT_EQ (param->getText (0.0f, 100).getFloatValue(), d.displayMin);
+        EXPECT_EQ (param->getText (1.0f, 100).getFloatValue(), d.displayMax);
+        EXPECT_NEAR (lv2Display (d, param->getDefaultValue()), d.startDisplayValue(), 1.0e-5f * std::max (1.0f, d.displayMax));
     }
 }
 

@@ -307,10 +307,10 @@ TEST (QuelvoxEngineLayouts, ThreeOrMoreChannelsPassUntouched)
     QuelvoxEngine fresh;
     fresh.initialiseDerivedValues (parameters);
     juce::AudioBuffer<float> a (2, 32), b (2, 32);
-    for (auto* buffer : { &a, &b })
+    for (auto* stereo : { &a, &b })
         for (int ch = 0; ch < 2; ++ch)
             for (int k = 0; k < 32; ++k)
-                buffer->setSample (ch, k, 0.125f);
+                stereo->setSample (ch, k, 0.125f);
     engine.process (a.getArrayOfWritePointers(), 2, 32, parameters, rate, BlockPart::whole (32), meters);
     fresh.process (b.getArrayOfWritePointers(), 2, 32, parameters, rate, BlockPart::whole (32), meters);
     for (int k = 0; k < 32; ++k)

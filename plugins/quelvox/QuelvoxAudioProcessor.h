@@ -21,6 +21,8 @@ public:
 
     juce::AudioProcessorEditor* createEditor() override;
 
+    float gainReductionDb() const noexcept override { return engine.gainReductionDb(); }
+
     const QuelvoxEngine& getEngine() const noexcept { return engine; }
 
 private:

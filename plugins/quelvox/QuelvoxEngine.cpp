@@ -236,6 +236,14 @@ float QuelvoxEngine::gainTableEntry (int i) const noexcept
     return curveReader().entry (i);
 }
 
+float QuelvoxEngine::gainReductionDb() const noexcept
+{
+    float gain = 1.0f;
+    for (int c = 0; c < channelsProcessed; ++c)
+        gain = std::min (gain, channels[c].gain);
+    return gain > 0.0f ? -20.0f * std::log10 (gain) : 0.0f;
+}
+
 double QuelvoxEngine::settledGain (double level) const noexcept
 {
     const double y = std::min (1.0, std::max (0.0, level)) * gainTableLast;
@@ -464,6 +472,7 @@ void QuelvoxEngine::process (float* const* io, int numChannels, int n, const std
         startBlock (parameters, sampleRate, part.hostLength, processed);
     if (! processed)
         return;
+    channelsProcessed = numChannels;
 
     // Detector mode and link hold for the whole block; exactly 0.5 means peak, unlinked.
     const BlockSettings block { parameter_reading::switchedOn (lastParameters[rmsOrPeak]),

@@ -69,6 +69,10 @@ public:
     // table read between its entries as the gain rule reads it (worked out in double).
     double settledGain (double level) const noexcept;
 
+    // How far the curve turns the level down after the last frame, in dB, on the channel it turns
+    // down most (negative where it lifts). For meters.
+    float gainReductionDb() const noexcept;
+
 private:
     // What one channel carries from sample to sample: the two envelopes and the smoothed gain.
     struct ChannelState
@@ -183,6 +187,7 @@ private:
     int rmsIndex = 0;
     float rmsSum = 0.0f;
     ChannelState channels[2];
+    int channelsProcessed = 0;
     // The gain targets of the host block in hand; a NaN target reads as the one used before.
     float inGainTarget = 0.5f, makeupGainTarget = 0.0f;
     GainRamp inRamp { gain_laws::plusMinus20dB }, makeupRamp { quelvox::makeupGainLaw };

@@ -66,8 +66,8 @@ struct ParameterDescriptor
     float step = 0.0f;          // what the editors' controls move in, display units (0: continuously)
     bool wholeNumbers = false;  // only whole display values mean something (the RMS window)
     bool soundless = false;     // read by the editor alone (the colour): no effect on the audio
-    SwitchWords shownWords;     // toggles: as the editors label them
-    SwitchWords typedWords;     // toggles: as the renderer's command line takes them
+    SwitchWords shownWords {};  // toggles: as the editors label them
+    SwitchWords typedWords {};  // toggles: as the renderer's command line takes them
 
     // Modifiers for the tables, each returning the changed copy.
     constexpr ParameterDescriptor logarithmic() const noexcept        { auto d = *this; d.scale = DisplayScale::logarithmic; return d; }
@@ -77,6 +77,13 @@ struct ParameterDescriptor
     constexpr ParameterDescriptor editorOnly() const noexcept         { auto d = *this; d.soundless = true; return d; }
 
     bool isToggle() const noexcept { return scale == DisplayScale::toggle; }
+
+    // The value a new processor starts with, as a display value: the reported display default
+    // where that maps to it, so that a host shows 0.5 rather than a float next to it.
+    float startDisplayValue() const
+    {
+        return normalisedOf (displayDefault) == startValue ? displayDefault : displayOf (startValue);
+    }
 
     // A stored value as the display shows it, and back (identity where there is no mapping).
     float displayOf (float normalised) const { return toDisplay != nullptr ? toDisplay (normalised) : normalised; }
@@ -125,4 +132,5 @@ struct ProcessorDescription
     int numPrograms;
     const ChannelConfiguration* channelConfigurations;
     int numChannelConfigurations;
+    bool reportsGainReduction = false;        // gainReductionDb() means something (meters, LV2)
 };

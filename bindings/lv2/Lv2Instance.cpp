@@ -1,0 +1,314 @@
+// The processor behind the LV2 entry points: control ports in display units into the parameter
+// store, the audio ports through processBlock, the meters out, the state as JUCE's LV2 wrapper kept
+// it, and the editor as an X11 UI. Nothing here touches a display until a UI is made.
+
+// The editor's window system is X11, whose declarations JUCE keeps behind this switch.
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+
+#include "Lv2Instance.h"
+#include "Lv2Layout.h"
+#include "Lv2StateText.h"
+#include "PluginIdentity.h"
+#include "processor/PluginProcessor.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+#include <juce_audio_plugin_client/utility/juce_LinuxMessageThread.h>
+
+#include <cmath>
+#include <cstring>
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
+
+namespace lv2_binding
+{
+namespace
+{
+std::uint32_t bitsOf (float f)
+{
+    std::uint32_t u;
+    std::memcpy (&u, &f, sizeof u);
+    return u;
+}
+
+// A value no host writes: before the first block every port counts as changed.
+constexpr std::uint32_t notYetRead = 0x7fbadbadu;
+
+float levelDb (float level)
+{
+    const float db = level > 0.0f ? 20.0f * std::log10 (level) : lowestLevelDb;
+    return db >= lowestLevelDb ? (db <= highestLevelDb ? db : highestLevelDb) : lowestLevelDb;   // NaN reads lowest
+}
+
+//==============================================================================
+class EditorUi final : public Ui,
+                       private juce::Component,
+                       private juce::AudioProcessorListener
+{
+public:
+    EditorUi (PluginProcessor& p, std::vector<int> parameterPortsIn, void* parent, const UiHost& h)
+        : processor (p), parameterPorts (std::move (parameterPortsIn)), host (h)
+    {
+        editor.reset (processor.createEditor());
+        setSize (editor->getWidth(), editor->getHeight());
+        addAndMakeVisible (*editor);
+        setOpaque (true);
+        addToDesktop (0, parent);
+        setVisible (true);
+        processor.addListener (this);
+        if (host.resize != nullptr)
+            host.resize (host.resizeHandle, getWidth(), getHeight());
+    }
+
+    ~EditorUi() override
+    {
+        processor.removeListener (this);
+        processor.editorBeingDeleted (editor.get());
+        editor.reset();
+        removeFromDesktop();
+    }
+
+    void* window() const override { return getWindowHandle(); }
+    void idle() override          { loop->processPendingEvents(); }
+
+private:
+    // The editor writes the processor's store directly; the host hears each edit as a port write
+    // (and a touch around a gesture), so that its own controls and automation follow. Only edits
+    // on this thread reach it: writing from another thread is not allowed.
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float normalised) override
+    {
+        if (juce::MessageManager::existsAndIsCurrentThread() && index >= 0 && index < (int) parameterPorts.size())
+            host.write (host.controller, (std::uint32_t) parameterPorts[(size_t) index],
+                        processor.descriptorOf (index).displayOf (normalised));
+    }
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override { touch (index, true); }
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override   { touch (index, false); }
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+
+    void touch (int index, bool grabbed)
+    {
+        if (host.touch != nullptr && index >= 0 && index < (int) parameterPorts.size())
+            host.touch (host.touchHandle, (std::uint32_t) parameterPorts[(size_t) index], grabbed);
+    }
+
+    void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::black); }
+
+    juce::ScopedJuceInitialiser_GUI juceInitialiser;
+    juce::SharedResourcePointer<juce::HostDrivenEventLoop> loop;
+    PluginProcessor& processor;
+    const std::vector<int> parameterPorts;
+    const UiHost host;
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+};
+
+//==============================================================================
+class ProcessorInstance final : public Instance
+{
+public:
+    ProcessorInstance (std::unique_ptr<PluginProcessor> p, int channelCount, double rate, Log logIn)
+        : processor (std::move (p)),
+          channels (channelCount),
+          sampleRate (rate),
+          log (logIn),
+          ports (portsOf (processor->getDescription(), channels)),
+          numParameters (processor->getNumParameters()),
+          controls ((size_t) numParameters, nullptr),
+          lastRead ((size_t) numParameters, notYetRead)
+    {
+        processor->setPlayConfigDetails (channels, channels, sampleRate, maximumBlock);
+    }
+
+    void connect (std::uint32_t port, void* data) noexcept override
+    {
+        if (port >= ports.size())
+            return;
+        const auto& p = ports[port];
+        auto* value = static_cast<float*> (data);
+        switch (p.kind)
+        {
+            case PortKind::audioIn:        inputs[port] = value; break;
+            case PortKind::audioOut:       outputs[port - (std::uint32_t) channels] = value; break;
+            case PortKind::control:        controls[(size_t) p.item] = value; break;
+            case PortKind::level:          levels[p.item] = value; break;
+            case PortKind::gainReduction:  reduction = value; break;
+        }
+    }
+
+    void activate() override   { processor->prepareToPlay (sampleRate, maximumBlock); }
+    void deactivate() override { processor->releaseResources(); }
+
+    void run (std::uint32_t frames) noexcept override
+    {
+        takeControls();
+        processAudio ((int) std::min<std::uint32_t> (frames, 0x7fffffff));
+        writeMeters();
+    }
+
+    std::string stateText() override
+    {
+        juce::MemoryBlock blob;
+        processor->getStateInformation (blob);
+        return stateTextOf (blob);
+    }
+
+    // The restored values hold until the host moves a control: the host's controls keep what it
+    // restored of them (nothing, for sessions from before the plug-in had control ports). Where
+    // the two differ the host's log says so.
+    bool restore (const char* text, std::size_t size) override
+    {
+        const auto blob = blobOfStateText (text, size);
+        if (! blob || ! processor->acceptsState (blob->getData(), (int) blob->getSize()))
+            return false;
+
+        processor->setStateInformation (blob->getData(), (int) blob->getSize());
+        baselinePending = true;
+
+        juce::StringArray differing;
+        for (int i = 0; i < numParameters; ++i)
+            if (controls[(size_t) i] != nullptr && *controls[(size_t) i] != processor->getParameterScaled (i))
+                differing.add (processor->getParameterName (i));
+        if (differing.size() > 0 && log.warning != nullptr)
+            log.warning (log.handle, (processor->getName() + ": the restored state differs from the host's controls ("
+                                      + differing.joinIntoString (", ") + "); the state's values play until a control moves")
+                                         .toRawUTF8());
+        return true;
+    }
+
+    std::unique_ptr<Ui> createUi (void* parent, const UiHost& host) override
+    {
+        std::vector<int> parameterPorts ((size_t) numParameters, -1);
+        for (size_t port = 0; port < ports.size(); ++port)
+            if (ports[port].kind == PortKind::control)
+                parameterPorts[(size_t) ports[port].item] = (int) port;
+        return std::make_unique<EditorUi> (*processor, std::move (parameterPorts), parent, host);
+    }
+
+private:
+    // Once per block: a control the host changed since it was last read goes into the store
+    // through its inverse mapping (the engines then read it by their usual rules: NaN keeps what
+    // they used, anything far out of range reads as the limit). After a restore the host's current
+    // values are taken as read, so that the restored ones hold.
+    void takeControls() noexcept
+    {
+        for (int i = 0; i < numParameters; ++i)
+        {
+            const float* port = controls[(size_t) i];
+            if (port == nullptr)
+                continue;
+            const float value = *port;
+            if (bitsOf (value) == lastRead[(size_t) i])
+                continue;
+            lastRead[(size_t) i] = bitsOf (value);
+            if (! baselinePending)
+                processor->setParameter (i, processor->descriptorOf (i).normalisedOf (value));
+        }
+        baselinePending = false;
+    }
+
+    // Distinct, non-null channels are processed in place in the outputs, in one call whatever the
+    // length. Outputs that are missing, shared or another channel's input go through scratch in
+    // slices, which the processor hears are parts of one block (its glides span the whole block).
+    void processAudio (int n) noexcept
+    {
+        // An empty block still lands the glides and decays the meters, as it does in every format.
+        if (n <= 0)
+        {
+            float* none[2] = { scratch[0], scratch[1] };
+            juce::AudioBuffer<float> empty (none, channels, 0);
+            processor->processBlock (empty, midi);
+            return;
+        }
+
+        bool direct = true;
+        for (int c = 0; c < channels; ++c)
+        {
+            direct = direct && inputs[c] != nullptr && outputs[c] != nullptr;
+            for (int other = 0; other < channels; ++other)
+                if (other != c)
+                    direct = direct && outputs[c] != outputs[other] && outputs[c] != inputs[other];
+        }
+
+        if (direct)
+        {
+            for (int c = 0; c < channels; ++c)
+                if (outputs[c] != inputs[c])
+                    std::memcpy (outputs[c], inputs[c], sizeof (float) * (size_t) n);
+            juce::AudioBuffer<float> buffer (outputs, channels, n);
+            processor->processBlock (buffer, midi);
+            return;
+        }
+
+        for (int start = 0; start < n; start += sliceLength)
+        {
+            const int length = std::min (sliceLength, n - start);
+            float* slice[2] = { scratch[0], scratch[1] };
+            for (int c = 0; c < channels; ++c)
+            {
+                if (inputs[c] != nullptr)
+                    std::memcpy (scratch[c], inputs[c] + start, sizeof (float) * (size_t) length);
+                else
+                    std::memset (scratch[c], 0, sizeof (float) * (size_t) length);
+            }
+            processor->setNextBlockPart ({ start, n });
+            juce::AudioBuffer<float> buffer (slice, channels, length);
+            processor->processBlock (buffer, midi);
+            for (int c = 0; c < channels; ++c)
+                if (outputs[c] != nullptr)
+                    std::memcpy (outputs[c] + start, scratch[c], sizeof (float) * (size_t) length);
+        }
+    }
+
+    void writeMeters() noexcept
+    {
+        const std::atomic<float>* meters[] = { &processor->inLevel1, &processor->inLevel2, &processor->outLevel1, &processor->outLevel2 };
+        for (int m = 0; m < 4; ++m)
+            if (levels[m] != nullptr)
+                *levels[m] = levelDb (meters[m]->load (std::memory_order_relaxed));
+        if (reduction != nullptr)
+        {
+            const float db = processor->gainReductionDb();
+            *reduction = db > 0.0f ? (db < highestReductionDb ? db : highestReductionDb) : 0.0f;
+        }
+    }
+
+    // Slices start where the engines' chunks of a whole block would, so every frame comes out the same.
+    static constexpr int sliceLength = 512;
+    static constexpr int maximumBlock = 4096;
+
+    const std::unique_ptr<PluginProcessor> processor;
+    const int channels;
+    const double sampleRate;
+    const Log log;
+    const std::vector<Port> ports;
+    const int numParameters;
+
+    const float* inputs[2] = {};
+    float* outputs[2] = {};
+    std::vector<const float*> controls;
+    std::vector<std::uint32_t> lastRead;
+    float* levels[4] = {};
+    float* reduction = nullptr;
+    bool baselinePending = false;
+
+    juce::MidiBuffer midi;
+    float scratch[2][sliceLength];
+};
+} // namespace
+
+std::unique_ptr<Instance> Instance::create (int variant, double sampleRate, Log log)
+{
+    const auto variants = variantsOf (pluginIdentity(), pluginDescription());
+    if (variant < 0 || variant >= (int) variants.size() || variants[(size_t) variant].channels > 2)
+        return nullptr;
+
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_LV2);
+    std::unique_ptr<juce::AudioProcessor> created (createPluginFilter());
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+    auto* processor = dynamic_cast<PluginProcessor*> (created.get());
+    if (processor == nullptr)
+        return nullptr;
+    created.release();
+    return std::make_unique<ProcessorInstance> (std::unique_ptr<PluginProcessor> (processor), variants[(size_t) variant].channels,
+                                                sampleRate, log);
+}
+}

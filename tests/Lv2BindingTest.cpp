@@ -1,0 +1,321 @@
+// The project's LV2 binding through the built bundles, in a raw host (Lv2Host.h): every variant
+// with its ports, the output against the processor in-process bit for bit for any block length and
+// any sharing of buffers, the state as JUCE's LV2 wrapper kept it (sessions of those builds load),
+// hostile state texts, and the rule between a restored state and the host's controls.
+#include "BothPlugins.h"
+#include "Lv2Host.h"
+#include "TestSupport.h"
+#include "lv2/Lv2Layout.h"
+#include "lv2/Lv2StateText.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using test_support::bitsOf;
+using test_support::PluginUnderTest;
+
+constexpr double rate = 48000.0;
+constexpr int maximumFrames = 8192;
+
+// One instance of a variant, every port connected to buffers of its own: controls at the values a
+// host starts them at (the TTL's defaults), audio in 0 and 1, out 2 and 3.
+struct Rig
+{
+    Rig (const PluginUnderTest& plugin, const lv2_binding::Variant& v, bool offerMap = true)
+        : host (plugin.bundles.lv2, v.uri, rate, offerMap),
+          description (plugin.entry.description),
+          ports (lv2_binding::portsOf (description, v.channels)),
+          channels (v.channels),
+          audio (4, std::vector<float> (maximumFrames)),
+          values (ports.size(), 0.0f)
+    {
+        if (! host.loaded())
+            return;
+        int in = 0, out = 2;
+        for (size_t i = 0; i < ports.size(); ++i)
+        {
+            const auto& p = ports[i];
+            if (p.kind == lv2_binding::PortKind::audioIn)
+                host.connect ((uint32_t) i, audio[(size_t) in++].data());
+            else if (p.kind == lv2_binding::PortKind::audioOut)
+                host.connect ((uint32_t) i, audio[(size_t) out++].data());
+            else
+            {
+                if (p.kind == lv2_binding::PortKind::control)
+                    values[i] = description.parameters[p.item].startDisplayValue();
+                host.connect ((uint32_t) i, &values[i]);
+            }
+        }
+        host.activate();
+    }
+
+    float& control (int parameter)
+    {
+        for (size_t i = 0; i < ports.size(); ++i)
+            if (ports[i].kind == lv2_binding::PortKind::control && ports[i].item == parameter)
+                return values[i];
+        return values[0];
+    }
+
+    lv2_host::Plugin host;
+    const ProcessorDescription& description;
+    std::vector<lv2_binding::Port> ports;
+    int channels;
+    std::vector<std::vector<float>> audio;
+    std::vector<float> values;
+};
+
+// The processor the rig should be: its controls taken through the descriptors' inverse mappings.
+std::unique_ptr<PluginProcessor> referenceFor (const PluginUnderTest& plugin, Rig& rig)
+{
+    auto p = plugin.createWith (rig.channels, rate, 512);
+    for (int i = 0; i < rig.description.numParameters; ++i)
+        p->setParameter (i, rig.description.parameters[i].normalisedOf (rig.control (i)));
+    return p;
+}
+
+// New control values a host may send: anywhere in range (toggles on or off), now and then outside.
+void moveControls (Rig& rig, juce::Random& random)
+{
+    for (int i = 0; i < rig.description.numParameters; ++i)
+    {
+        if (random.nextInt (3) != 0)
+            continue;
+        const auto& d = rig.description.parameters[i];
+        rig.control (i) = d.isToggle() ? (float) random.nextInt (2)
+                                       : d.displayMin + (d.displayMax - d.displayMin) * (random.nextFloat() * 1.2f - 0.1f);
+    }
+}
+
+void fillNoise (std::vector<float>& v, int n, juce::Random& random)
+{
+    for (int k = 0; k < n; ++k)
+        v[(size_t) k] = random.nextFloat() * 1.6f - 0.8f;
+}
+
+class Lv2Binding : public ::testing::TestWithParam<PluginUnderTest>
+{
+protected:
+    std::vector<lv2_binding::Variant> variants() const
+    {
+        return lv2_binding::variantsOf (GetParam().identity, GetParam().entry.description);
+    }
+};
+} // namespace
+
+// Each variant, with the host's controls moving between blocks of any length, puts out exactly
+// what the processor in-process does with the same values.
+TEST_P (Lv2Binding, MatchesTheProcessorInProcessInEveryVariant)
+{
+    const auto& plugin = GetParam();
+    for (const auto& v : variants())
+    {
+        SCOPED_TRACE (v.uri);
+        Rig rig (plugin, v);
+        ASSERT_TRUE (rig.host.loaded());
+        juce::Random random (3);
+        moveControls (rig, random);
+        auto reference = referenceFor (plugin, rig);
+        juce::MidiBuffer midi;
+
+        for (int block = 0; block < 40; ++block)
+        {
+            if (block % 3 == 2)
+            {
+                moveControls (rig, random);
+                for (int i = 0; i < rig.description.numParameters; ++i)
+                    reference->setParameter (i, rig.description.parameters[i].normalisedOf (rig.control (i)));
+            }
+            const int n = std::vector<int> { 1, 64, 256, 600, 5000, 0, 31 }[(size_t) block % 7];
+            juce::AudioBuffer<float> expected (rig.channels, n);
+            for (int c = 0; c < rig.channels; ++c)
+            {
+                fillNoise (rig.audio[(size_t) c], n, random);
+                expected.copyFrom (c, 0, rig.audio[(size_t) c].data(), n);
+            }
+            rig.host.run ((uint32_t) n);
+            reference->processBlock (expected, midi);
+            for (int c = 0; c < rig.channels; ++c)
+                for (int k = 0; k < n; ++k)
+                    ASSERT_EQ (bitsOf (rig.audio[(size_t) (2 + c)][(size_t) k]), bitsOf (expected.getSample (c, k)))
+                        << "block " << block << " channel " << c << " sample " << k;
+        }
+    }
+}
+
+// A host may run a block in place, or with an output shared or crossed with another channel's
+// input: every way gives the samples of separate buffers, glides over the whole block included.
+TEST_P (Lv2Binding, AnySharingOfBuffersGivesTheSameSamples)
+{
+    const auto& plugin = GetParam();
+    enum Sharing { inPlace, crossed, outputsShared };
+    for (const auto& v : variants())
+        for (auto sharing : { inPlace, crossed, outputsShared })
+        {
+            if (v.channels < 2 && sharing != inPlace)
+                continue;
+            SCOPED_TRACE (testing::Message() << v.uri << " sharing " << (int) sharing);
+            Rig separate (plugin, v), shared (plugin, v);
+            ASSERT_TRUE (separate.host.loaded() && shared.host.loaded());
+
+            // Ports of the shared rig onto its own buffers, as the sharing says.
+            auto& a = shared.audio;
+            if (sharing == inPlace)
+                for (int c = 0; c < v.channels; ++c)
+                    shared.host.connect ((uint32_t) (v.channels + c), a[(size_t) c].data());
+            else if (sharing == crossed)
+            {
+                shared.host.connect (2, a[1].data());
+                shared.host.connect (3, a[0].data());
+            }
+            else
+                shared.host.connect (3, a[2].data());
+
+            juce::Random random (8);
+            for (int block = 0; block < 12; ++block)
+            {
+                if (block % 2 == 1)
+                {
+                    moveControls (separate, random);
+                    shared.values = separate.values;
+                }
+                const int n = std::vector<int> { 600, 5000, 1, 1537 }[(size_t) block % 4];
+                for (int c = 0; c < v.channels; ++c)
+                {
+                    fillNoise (separate.audio[(size_t) c], n, random);
+                    a[(size_t) c] = separate.audio[(size_t) c];
+                }
+                separate.host.run ((uint32_t) n);
+                shared.host.run ((uint32_t) n);
+
+                // Where each output ended up; a shared output holds the later channel's.
+                for (int c = 0; c < v.channels; ++c)
+                {
+                    const auto& got = sharing == inPlace ? a[(size_t) c]
+                                    : sharing == crossed ? a[(size_t) (1 - c)]
+                                                         : a[2];
+                    const auto& want = separate.audio[(size_t) (sharing == outputsShared ? 3 : 2 + c)];
+                    for (int k = 0; k < n; ++k)
+                        ASSERT_EQ (bitsOf (got[(size_t) k]), bitsOf (want[(size_t) k])) << "block " << block << " channel " << c << " sample " << k;
+                }
+            }
+        }
+}
+
+// The state a host saves is the plug-in's blob in JUCE's text form, under the key JUCE's wrapper
+// used; it restores into a fresh instance exactly. A host without a URID map can neither save nor
+// restore, but the plug-in runs.
+TEST_P (Lv2Binding, StateIsTheBlobInJucesTextUnderItsKey)
+{
+    const auto& plugin = GetParam();
+    const auto v = variants().front();
+    Rig source (plugin, v);
+    juce::Random random (4);
+    moveControls (source, random);
+    source.host.run (64);
+
+    lv2_host::Plugin::State state;
+    ASSERT_EQ (source.host.save (state), LV2_STATE_SUCCESS);
+    ASSERT_EQ (state.size(), 1u);
+    const auto& text = state.begin()->second.bytes;
+    juce::MemoryBlock blob;
+    referenceFor (plugin, source)->getStateInformation (blob);
+    EXPECT_EQ (text, lv2_binding::stateTextOf (blob) + std::string (1, '\0'));
+
+    Rig target (plugin, v);
+    ASSERT_EQ (target.host.restore (source.host.stateWithText (v.uri, text.c_str())), LV2_STATE_SUCCESS);
+    lv2_host::Plugin::State again;
+    target.host.save (again);
+    EXPECT_EQ (again.begin()->second.bytes, text);
+
+    Rig bare (plugin, v, false);
+    ASSERT_TRUE (bare.host.loaded());
+    bare.host.run (64);
+    lv2_host::Plugin::State none;
+    EXPECT_EQ (bare.host.save (none), LV2_STATE_ERR_NO_FEATURE);
+}
+
+// Texts no build wrote are refused whole: the instance keeps its state.
+TEST_P (Lv2Binding, HostileStateTextsAreRefusedWhole)
+{
+    const auto& plugin = GetParam();
+    const auto v = variants().front();
+    juce::MemoryBlock valid;
+    plugin.create()->getStateInformation (valid);
+    const auto good = lv2_binding::stateTextOf (valid);
+    juce::MemoryBlock other;
+    other.append ("not a state", 11);
+
+    const std::pair<const char*, std::string> cases[] = {
+        { "a size of 2 GB", "2000000000." + good.substr (good.find ('.') + 1) },
+        { "a negative size", "-5." + good.substr (good.find ('.') + 1) },
+        { "no size", good.substr (good.find ('.')) },
+        { "no dot", "12345" },
+        { "one character short", good.substr (0, good.size() - 1) },
+        { "one character long", good + "A" },
+        { "a character outside JUCE's alphabet", good.substr (0, good.size() - 1) + "/" },
+        { "bytes that are no state", lv2_binding::stateTextOf (other) },
+        { "nothing", "" },
+    };
+    for (const auto& [name, text] : cases)
+    {
+        SCOPED_TRACE (name);
+        Rig rig (plugin, v);
+        rig.host.run (16);
+        lv2_host::Plugin::State before;
+        rig.host.save (before);
+        EXPECT_NE (rig.host.restore (rig.host.stateWithText (v.uri, text)), LV2_STATE_SUCCESS);
+        lv2_host::Plugin::State after;
+        rig.host.save (after);
+        EXPECT_EQ (after.begin()->second.bytes, before.begin()->second.bytes);
+    }
+}
+
+// Sessions saved with the builds on JUCE's LV2 wrapper (tests/data/lv2) load: their hosts restore
+// no control ports (those builds had none), so the restored values play until the host moves a
+// control, and then that control's value does.
+TEST_P (Lv2Binding, SessionsOfTheJuceWrappedBuildRestore)
+{
+    const auto& plugin = GetParam();
+    const auto v = variants().front();
+    const auto text = juce::File (VK_LV2_SESSIONS).getChildFile (juce::String (plugin.key) + "-juce-lv2-state.txt").loadFileAsString().trim();
+    ASSERT_TRUE (text.isNotEmpty());
+
+    Rig rig (plugin, v);
+    ASSERT_EQ (rig.host.restore (rig.host.stateWithText (v.uri, text.toStdString())), LV2_STATE_SUCCESS);
+
+    juce::MemoryBlock blob;
+    ASSERT_TRUE (blob.fromBase64Encoding (text));
+    auto reference = plugin.createWith (rig.channels, rate, 512);
+    reference->setStateInformation (blob.getData(), (int) blob.getSize());
+    ASSERT_NE (reference->getParameter (0), plugin.create()->getParameter (0));
+
+    juce::Random random (6);
+    juce::MidiBuffer midi;
+    const auto compareBlock = [&] (int block)
+    {
+        juce::AudioBuffer<float> expected (rig.channels, 512);
+        for (int c = 0; c < rig.channels; ++c)
+        {
+            fillNoise (rig.audio[(size_t) c], 512, random);
+            expected.copyFrom (c, 0, rig.audio[(size_t) c].data(), 512);
+        }
+        rig.host.run (512);
+        reference->processBlock (expected, midi);
+        for (int c = 0; c < rig.channels; ++c)
+            for (int k = 0; k < 512; ++k)
+                ASSERT_EQ (bitsOf (rig.audio[(size_t) (2 + c)][(size_t) k]), bitsOf (expected.getSample (c, k))) << "block " << block << " sample " << k;
+    };
+    for (int block = 0; block < 4; ++block)
+        compareBlock (block);
+
+    // The host moves the first control: from then on it counts.
+    const auto& first = rig.description.parameters[0];
+    rig.control (0) = first.displayMin;
+    reference->setParameter (0, first.normalisedOf (first.displayMin));
+    for (int block = 4; block < 8; ++block)
+        compareBlock (block);
+}
+
+INSTANTIATE_TEST_SUITE_P (BothPlugins, Lv2Binding, test_support::bothPlugins(), test_support::pluginName);
