@@ -3,7 +3,7 @@
 // are threads (one processor per file, as the program runs them), reading and writing real files.
 //
 //   build/release/bench/render_bench
-#include "Renderer.h"
+#include "Batch.h"
 
 #include <benchmark/benchmark.h>
 
@@ -40,12 +40,15 @@ const juce::File& input()
             buffer.setSample (0, k, (float) (0.4 * burst + 0.1 * std::sin (2.0 * juce::MathConstants<double>::pi * 110.0 * t)));
             buffer.setSample (1, k, (float) (0.3 * burst + 0.1 * std::sin (2.0 * juce::MathConstants<double>::pi * 165.0 * t)));
         }
-        juce::WavAudioFormat wav;
-        f.deleteFile();
-        auto stream = std::make_unique<juce::FileOutputStream> (f);
-        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), rate, 2, 24, {}, 0));
-        stream.release();
-        writer->writeFromAudioSampleBuffer (buffer, 0, frames);
+        render::AudioInfo info;
+        info.sampleRate = rate;
+        info.channels = 2;
+        info.bits = 24;
+        render::TargetFile target (f);
+        render::AudioWriter writer (target.descriptor(), false, render::outputSpecFor ("wav", info, 24, true, {}), rate, 2);
+        writer.write (buffer, frames);
+        writer.finish();
+        target.commit ({});
         return f;
     }();
     return file;
@@ -54,19 +57,33 @@ const juce::File& input()
 void BM_RenderRealTimeFactor (benchmark::State& state, const char* plugin)
 {
     const int files = (int) state.range (0);
-    render::RenderSettings settings;
-    settings.plugin = &render::pluginNamed (plugin);
-    input();
+
+    // The program's own path: a plan per file (the input checked, the output named), then the
+    // render into a temporary file that replaces the output.
+    std::vector<render::Plan> plans;
+    for (int i = 0; i < files; ++i)
+    {
+        render::Options options;
+        options.stages.add (plugin);
+        options.inputs.add (input().getFullPathName());
+        options.output = folder().getChildFile ("out" + juce::String (i) + ".wav").getFullPathName();
+        plans.push_back (render::planRender (options));
+    }
 
     for (auto _ : state)
     {
-        std::atomic<juce::int64> done { 0 };
         const std::atomic<bool> cancel { false };
         std::vector<std::thread> threads;
         for (int i = 0; i < files; ++i)
             threads.emplace_back ([&, i]
             {
-                render::renderFile (settings, input(), folder().getChildFile ("out" + juce::String (i) + ".wav"), done, cancel);
+                auto& plan = plans[(size_t) i];
+                render::RenderRun run (plan);
+                auto& job = *plan.jobs.front();
+                job.written.clear();
+                run.run (job, cancel);
+                if (! job.error.empty())
+                    state.SkipWithError (job.error.c_str());
             });
         for (auto& t : threads)
             t.join();

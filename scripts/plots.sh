@@ -9,4 +9,5 @@ bash scripts/demo.sh "$work" > /dev/null
 mkdir -p docs/plots
 cp "$work/quelvox.png" docs/plots/quelvox-demo.png
 cp "$work/varimo.png" docs/plots/varimo-demo.png
+cp "$work/ms-compression.png" docs/plots/ms-compression-demo.png
 echo "docs/plots renewed"

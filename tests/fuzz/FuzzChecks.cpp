@@ -6,6 +6,8 @@
 #include "Renderer.h"
 #include "Vst3Host.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cfloat>
@@ -320,71 +322,104 @@ bool allFinite (const juce::AudioBuffer<float>& buffer)
 std::string renderAudioFile (const test_support::PluginUnderTest& plugin, const std::uint8_t* data, std::size_t size)
 {
     render::RenderSettings settings;
-    settings.plugin = &plugin.entry;
+    settings.stages.push_back ({ &plugin.entry, {}, {}, {} });
     settings.blockSize = 256;
 
-    static const auto folder = [] {
-        auto dir = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("vk-fuzz-audio-" + juce::String ((int) getpid()));
-        dir.createDirectory();
-        return dir;
-    }();
-
-    for (const auto* extension : { ".wav", ".aiff", ".flac" })
+    // The same bytes as a file (read at offsets, the header's claims checked against its size)
+    // and as a pipe (libsndfile's pipe mode, no seeking back).
+    for (const bool asPipe : { false, true })
     {
-        const auto file = folder.getChildFile (juce::String ("input") + extension);
-        file.replaceWithData (data, size);
-        std::unique_ptr<juce::AudioFormatReader> reader;
+        int fd = -1;
+        if (asPipe)
+        {
+            int fds[2];
+            if (pipe2 (fds, O_CLOEXEC) != 0)
+                return "no pipe";
+            fcntl (fds[1], F_SETPIPE_SZ, (int) std::max<std::size_t> (size, 4096));
+            if (write (fds[1], data, size) != (ssize_t) size)
+                return "the pipe took less than the input";
+            close (fds[1]);
+            fd = fds[0];
+        }
+        else
+        {
+            fd = memfd_create ("fuzz-input", MFD_CLOEXEC);
+            if (fd < 0 || write (fd, data, size) != (ssize_t) size)
+                return "no memory file";
+        }
+        struct Closer { int fd; ~Closer() { close (fd); } } closer { fd };
+
+        std::unique_ptr<render::AudioReader> reader;
         try
         {
-            reader = render::openInput (settings, file);
+            reader = std::make_unique<render::AudioReader> (render::InputFile::open ("/proc/self/fd/" + juce::String (fd)));
+            render::checkInput (settings, reader->info(), "fuzz");
         }
         catch (const render::UsageError&)
         {
             continue;
         }
-        reader->lengthInSamples = std::min<juce::int64> (reader->lengthInSamples, 65536);
 
+        // At most 65536 frames: the sink stops the render there.
+        struct Enough {};
         std::string problem;
         std::atomic<juce::int64> done { 0 };
         const std::atomic<bool> cancel { false };
-        render::renderReader (settings, *reader, [&problem] (const juce::AudioBuffer<float>& in, const juce::AudioBuffer<float>& out)
+        try
         {
-            if (problem.empty() && ! allFinite (in))
-                problem = "the renderer handed on a non-finite sample";
-            if (problem.empty() && ! allFinite (out))
-                problem = "the output is not finite";
-            return true;
-        }, done, cancel);
+            render::renderReader (settings, *reader, 0, [&problem, &done] (const juce::AudioBuffer<float>& in, const juce::AudioBuffer<float>& out)
+            {
+                if (problem.empty() && ! allFinite (in))
+                    problem = "the renderer handed on a non-finite sample";
+                if (problem.empty() && ! allFinite (out))
+                    problem = "the output is not finite";
+                if (done.load() >= 65536)
+                    throw Enough {};
+            }, done, cancel);
+        }
+        catch (const Enough&)
+        {
+        }
+        catch (const std::runtime_error&)
+        {
+            // A damaged stream stops with a reason.
+        }
         if (! problem.empty())
-            return std::string (extension) + ": " + problem;
+            return std::string (asPipe ? "as a pipe: " : "as a file: ") + problem;
     }
     return {};
 }
 
 std::vector<std::vector<std::uint8_t>> audioFileSeeds()
 {
+    // Short files of every format the renderer writes, written by the renderer's own writer.
     std::vector<std::vector<std::uint8_t>> seeds;
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    struct Seed { const char* extension; int channels, bits; };
-    for (const auto& s : { Seed { "wav", 2, 16 }, Seed { "wav", 1, 24 }, Seed { "wav", 2, 32 }, Seed { "aiff", 2, 24 }, Seed { "flac", 2, 16 },
-                           Seed { "flac", 1, 24 } })
+    struct Seed { const char* extension; int channels, bits; double rate; };
+    for (const auto& s : { Seed { "wav", 2, 16, 44100.0 }, Seed { "wav", 1, 24, 44100.0 }, Seed { "wav", 2, 32, 44100.0 },
+                           Seed { "aiff", 2, 24, 44100.0 }, Seed { "flac", 2, 16, 44100.0 }, Seed { "flac", 1, 24, 96000.0 },
+                           Seed { "w64", 2, 24, 48000.0 }, Seed { "caf", 2, 32, 48000.0 }, Seed { "ogg", 2, 0, 44100.0 },
+                           Seed { "opus", 2, 0, 48000.0 }, Seed { "mp3", 1, 0, 44100.0 } })
     {
-        juce::AudioBuffer<float> buffer (s.channels, 300);
-        juce::Random random (s.bits);
+        juce::AudioBuffer<float> buffer (s.channels, 3000);
+        juce::Random random (s.channels * 100 + s.bits);
         for (int c = 0; c < s.channels; ++c)
-            for (int k = 0; k < 300; ++k)
+            for (int k = 0; k < 3000; ++k)
                 buffer.setSample (c, k, random.nextFloat() - 0.5f);
-        juce::MemoryBlock bytes;
-        auto* format = formats.findFormatForFileExtension (s.extension);
+        render::AudioInfo info;
+        info.sampleRate = s.rate;
+        info.channels = s.channels;
+        info.bits = s.bits;
+        const int fd = memfd_create ("seed", MFD_CLOEXEC);
         {
-            auto stream = std::make_unique<juce::MemoryOutputStream> (bytes, false);
-            std::unique_ptr<juce::AudioFormatWriter> writer (format->createWriterFor (stream.get(), 44100.0, (unsigned) s.channels, s.bits, {}, 0));
-            stream.release();
-            writer->writeFromAudioSampleBuffer (buffer, 0, 300);
+            render::AudioWriter writer (fd, false, render::outputSpecFor (s.extension, info, s.bits, true, "seed"), s.rate, s.channels);
+            writer.write (buffer, 3000);
+            writer.finish();
         }
-        const auto* b = static_cast<const std::uint8_t*> (bytes.getData());
-        seeds.emplace_back (b, b + bytes.getSize());
+        const auto length = lseek (fd, 0, SEEK_END);
+        std::vector<std::uint8_t> bytes ((size_t) length);
+        pread (fd, bytes.data(), bytes.size(), 0);
+        close (fd);
+        seeds.push_back (std::move (bytes));
     }
     return seeds;
 }

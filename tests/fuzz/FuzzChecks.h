@@ -30,15 +30,16 @@ std::string restoreVst3State (const test_support::PluginUnderTest&, const std::u
 // out finite.
 std::string automate (const test_support::PluginUnderTest&, const std::uint8_t* data, std::size_t size);
 
-// The bytes as an audio file handed to velderkin-render, under each of its extensions (.wav,
-// .aiff, .flac): the file is rejected with a reason or rendered in time bounded by its size (at
-// most 65536 frames here), and every block, in and out, is finite whatever the file holds.
+// The bytes as an audio file handed to velderkin-render, as a file and as a pipe: the input is
+// rejected with a reason, or rendered (at most 65536 frames here) in time bounded by its size and
+// stopped with a reason where it is damaged, and every block, in and out, is finite whatever the
+// bytes hold.
 std::string renderAudioFile (const test_support::PluginUnderTest&, const std::uint8_t* data, std::size_t size);
 
 // Inputs to start from: real states at several settings and the hostile blobs for restoreState,
 // the same states in every layout a VST3 host hands over and the damaged containers for
-// restoreVst3State, a few short sessions for automate, short WAV, AIFF and FLAC files for
-// renderAudioFile.
+// restoreVst3State, a few short sessions for automate, short files of every format the renderer
+// writes for renderAudioFile.
 std::vector<std::vector<std::uint8_t>> stateSeeds (const test_support::PluginUnderTest&);
 std::vector<std::vector<std::uint8_t>> vst3StateSeeds (const test_support::PluginUnderTest&);
 std::vector<std::vector<std::uint8_t>> automationSeeds();

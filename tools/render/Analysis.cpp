@@ -92,6 +92,30 @@ private:
     double inSum = 0.0, outSum = 0.0, gainDbSum = 0.0;
 };
 
+// Sums over one window of a stereo signal, read both ways.
+struct ImageSums
+{
+    double mid = 0.0, side = 0.0, lr = 0.0, ll = 0.0, rr = 0.0;
+
+    void add (double l, double r, double m, double s) noexcept
+    {
+        mid += m * m;
+        side += s * s;
+        lr += l * r;
+        ll += l * l;
+        rr += r * r;
+    }
+
+    void flushInto (StereoImage& image, double n)
+    {
+        image.midDb.push_back (toDb (mid / n));
+        image.sideDb.push_back (toDb (side / n));
+        const double norm = std::sqrt (ll * rr);
+        image.correlation.push_back (norm > 1.0e-20 ? (float) (lr / norm) : 0.0f);
+        *this = {};
+    }
+};
+
 class MidSideAnalyser final : public WindowedAnalyser
 {
 public:
@@ -99,33 +123,32 @@ public:
 
     void add (const juce::AudioBuffer<float>& in, const juce::AudioBuffer<float>& out, int n, PluginProcessor& processor) override
     {
+        // Decoding takes mid/side in and gives left/right out; encoding the other way round.
         const bool decoding = parameter_reading::switchedOn (processor.getParameter (varimo::direction));
-        const auto& ms = decoding ? in : out;
-        const auto& lr = decoding ? out : in;
         for (int k = 0; k < n; ++k)
         {
-            const double m = ms.getSample (0, k), s = ms.getSample (1, k);
-            const double l = lr.getSample (0, k), r = lr.getSample (1, k);
-            midSum += m * m;
-            sideSum += s * s;
-            lrSum += l * r;
-            llSum += l * l;
-            rrSum += r * r;
+            addFrame (inSums, in.getSample (0, k), in.getSample (1, k), decoding);
+            addFrame (outSums, out.getSample (0, k), out.getSample (1, k), ! decoding);
             frameDone();
         }
     }
 
 private:
-    void flush (double n) override
+    static void addFrame (ImageSums& sums, double a, double b, bool midSide) noexcept
     {
-        result.midDb.push_back (toDb (midSum / n));
-        result.sideDb.push_back (toDb (sideSum / n));
-        const double norm = std::sqrt (llSum * rrSum);
-        result.correlation.push_back (norm > 1.0e-20 ? (float) (lrSum / norm) : 0.0f);
-        midSum = sideSum = lrSum = llSum = rrSum = 0.0;
+        if (midSide)
+            sums.add (a + b, a - b, a, b);
+        else
+            sums.add (a, b, 0.5 * (a + b), 0.5 * (a - b));
     }
 
-    double midSum = 0.0, sideSum = 0.0, lrSum = 0.0, llSum = 0.0, rrSum = 0.0;
+    void flush (double n) override
+    {
+        inSums.flushInto (result.imageIn, n);
+        outSums.flushInto (result.imageOut, n);
+    }
+
+    ImageSums inSums, outSums;
 };
 } // namespace
 

@@ -8,13 +8,20 @@
 // series its plots draw.
 namespace render
 {
+// A stereo signal read both ways, whichever way it is carried: its mid and side levels and the
+// correlation of its left and right.
+struct StereoImage
+{
+    std::vector<float> midDb, sideDb, correlation;
+};
+
 // Levels in dB relative to full scale (-200 for silence); the gain reduction in dB, negative
 // where the curve turned the level down and NaN in silence; the correlation from -1 to 1.
 struct Analysis
 {
     double windowSeconds = 0.01;
     std::vector<float> inputDb, outputDb, gainReductionDb;   // ++quelvox: RMS over both channels
-    std::vector<float> midDb, sideDb, correlation;           // ++varimo
+    StereoImage imageIn, imageOut;                           // ++varimo: what came in, what went out
 };
 
 class Analyser
@@ -31,7 +38,7 @@ public:
 // level less the input and makeup gains).
 std::unique_ptr<Analyser> dynamicsAnalyser (int channels, double sampleRate);
 
-// ++varimo: mid and side levels on the mid/side side of the matrix, the left/right correlation on
-// the left/right side, whichever way it runs.
+// ++varimo: the stereo image of its input and of its output, each decoded or encoded as needed
+// (mid = (L + R) / 2, side = (L - R) / 2, as the plug-in's matrix has it).
 std::unique_ptr<Analyser> midSideAnalyser (int channels, double sampleRate);
 }

@@ -6,14 +6,14 @@
 
 namespace render
 {
-StaticCurve quelvoxStaticCurve (const RenderSettings& settings, double fromDb, double toDb, double stepDb)
+StaticCurve quelvoxStaticCurve (const Stage& stage, double fromDb, double toDb, double stepDb)
 {
     if (! (stepDb > 0.0) || ! (fromDb < toDb) || (toDb - fromDb) / stepDb > 100000.0)
         throw UsageError ("curve: the range must run upwards in positive steps (at most 100000 of them)");
 
     // One block of silence lets the engine take the parameters (it does so at the start of every
     // block) without moving anything the curve depends on.
-    auto processor = configuredProcessor (settings);
+    auto processor = configuredProcessor (stage);
     processor->setPlayConfigDetails (2, 2, 48000.0, 64);
     juce::AudioBuffer<float> silence (2, 64);
     silence.clear();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Renderer.h"
+#include "Chain.h"
 
 #include <vector>
 
@@ -23,5 +23,5 @@ struct StaticCurve
 // From `fromDb` to `toDb` (input levels at the plug-in's input, dB relative to full scale) in steps
 // of `stepDb`, for the settings given. A range that does not run upwards in at most 100,000
 // positive steps is a UsageError.
-StaticCurve quelvoxStaticCurve (const RenderSettings&, double fromDb, double toDb, double stepDb);
+StaticCurve quelvoxStaticCurve (const Stage&, double fromDb, double toDb, double stepDb);
 }

@@ -1,6 +1,5 @@
 #include "ParameterText.h"
 
-#include "lookandfeel/Readout.h"
 #include "processor/ParameterReading.h"
 
 #include <cmath>
@@ -72,7 +71,7 @@ juce::String describeValues (PluginProcessor& processor, int index)
     if (d.isToggle())
         return juce::String (d.typedWords.off) + " or " + d.typedWords.on + " (or " + range + ")";
     if (d.unit == DisplayUnit::ratio)
-        return range + ", or a ratio from 40:1 (compresses) through 1:1 to 1:4 (expands)";
+        return "a ratio from " + number (1.0f / d.displayMin) + ":1 (compresses) through 1:1 to 1:" + number (d.displayMax) + " (expands)";
     return range + unitText (d.unit);
 }
 
@@ -90,7 +89,20 @@ float parseDisplayValue (PluginProcessor& processor, int index, const juce::Stri
         value = 0.0;
     else if (d.isToggle() && text.trim().equalsIgnoreCase (d.typedWords.on))
         value = 1.0;
-    else if (! parseNumber (text, value) && ! (d.unit == DisplayUnit::ratio && parseRatio (text, value)))
+    else if (d.unit == DisplayUnit::ratio)
+    {
+        // "ratio 4" means 4:1 compression to most users and 1:4 expansion to the plug-in's own
+        // number: a bare number is refused with both spellings.
+        if (parseNumber (text, value) && value > 0.0)
+        {
+            const auto n = number ((float) (value < 1.0 ? 1.0 / value : value));
+            throw UsageError (std::string (d.key) + "=" + text.toStdString() + ": a bare number is ambiguous; write " + n.toStdString()
+                              + ":1 to compress or 1:" + n.toStdString() + " to expand");
+        }
+        if (! parseRatio (text, value))
+            return fail ("not a ratio");
+    }
+    else if (! parseNumber (text, value))
         return fail ("not a value");
 
     const double lowest = d.displayMin, highest = d.displayMax;
@@ -110,7 +122,7 @@ juce::String typedValue (const ParameterDescriptor& d, float displayValue)
     if (d.isToggle())
         return parameter_reading::switchedOn (displayValue) ? d.typedWords.on : d.typedWords.off;
     if (d.unit == DisplayUnit::ratio)
-        return readout::knobText ("ratioslider", displayValue);
+        return displayValue < 1.0f ? number (1.0f / displayValue) + ":1" : "1:" + number (displayValue);
     return number (displayValue);
 }
 

@@ -1,26 +1,18 @@
 #pragma once
 
+#include "UsageError.h"
 #include "processor/PluginProcessor.h"
 
-#include <stdexcept>
-
 // Parameters as a user writes them on the command line: by key, in the units the plug-in displays
-// (dB, seconds, the attack's units of 10 us, the ratio's number or its "4:1" readout) or in the
+// (dB, seconds, the attack's units of 10 us, the ratio as "4:1" or "1:4") or in the
 // words of a switch ("rms", "linked", "ms2lr"), turned into the plug-in's normalised values through
 // its own inverse mappings. Every fact comes from the parameter's descriptor.
 namespace render
 {
-// A mistake in what the user asked for (a key, a value, a file that is not what it should be).
-// The message says what and why; the program exits with code 2 and writes nothing.
-struct UsageError : std::runtime_error
-{
-    using std::runtime_error::runtime_error;
-};
-
 // The index of a parameter key, or a UsageError listing the keys there are.
 int indexOfKey (PluginProcessor&, const juce::String& key);
 
-// What a key accepts, for messages: "-60 .. 0 dB", "0.025 .. 4, or 4:1 (compresses) .. 1:4 (expands)".
+// What a key accepts, for messages: "-60 .. 0 dB", "a ratio from 40:1 (compresses) through 1:1 to 1:4 (expands)".
 juce::String describeValues (PluginProcessor&, int index);
 
 // A display value from text, checked against the display range; a UsageError names the key and
@@ -30,7 +22,7 @@ float parseDisplayValue (PluginProcessor&, int index, const juce::String& text);
 // The normalised value the plug-in stores for a display value.
 float normalisedFor (PluginProcessor&, int index, float displayValue);
 
-// A display value as --set takes it back: "4.0:1", "rms", "-30".
+// A display value as --set takes it back: "4:1", "rms", "-30".
 juce::String typedValue (const ParameterDescriptor&, float displayValue);
 
 struct Setting

@@ -2,15 +2,21 @@
 
 #include "lookandfeel/Fonts.h"
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <unistd.h>
 
 namespace render
 {
 namespace
 {
 const juce::Colour background (0xfffbfaf7), ink (0xff1d1f24), grid (0xffdedbd3), faint (0xff8b8f98);
-const juce::Colour inputColour (0xff4a78b5), outputColour (0xffc86ba8), reductionColour (0xffd2462f), sideColour (0xffd98b2b);
+const juce::Colour inputColour (0xff4a78b5), outputColour (0xffc86ba8), reductionColour (0xffd2462f), sideColour (0xffd98b2b),
+    widthColour (0xff3f9a6b);
+
+using Legend = std::vector<std::pair<juce::String, juce::Colour>>;
 
 // A 1, 2 or 5 times a power of ten near range / count.
 double niceStep (double range, int count)
@@ -38,10 +44,10 @@ struct Axes
     float x (double v) const { return area.getX() + (float) ((v - x0) / (x1 - x0)) * area.getWidth(); }
     float y (double v) const { return area.getBottom() - (float) ((juce::jlimit (y0, y1, v) - y0) / (y1 - y0)) * area.getHeight(); }
 
-    void draw (juce::Graphics& g, const juce::String& xLabel, const juce::String& yLabel) const
+    void draw (juce::Graphics& g, const juce::String& xLabel, const juce::String& yLabel, int yTicks = 8) const
     {
         g.setFont (vk_fonts::font (15.0f));
-        const double xs = niceStep (x1 - x0, 8), ys = niceStep (y1 - y0, 8);
+        const double xs = niceStep (x1 - x0, 8), ys = niceStep (y1 - y0, yTicks);
         for (double v = std::ceil (x0 / xs) * xs; v <= x1 + xs * 1.0e-6; v += xs)
         {
             g.setColour (grid);
@@ -61,8 +67,9 @@ struct Axes
         g.setColour (ink);
         g.drawRect (area, 1.0f);
         g.setFont (vk_fonts::font (17.0f));
-        g.drawText (xLabel, juce::Rectangle<float> (area.getX(), area.getBottom() + 22.0f, area.getWidth(), 20.0f),
-                    juce::Justification::centred);
+        if (xLabel.isNotEmpty())
+            g.drawText (xLabel, juce::Rectangle<float> (area.getX(), area.getBottom() + 20.0f, area.getWidth(), 20.0f),
+                        juce::Justification::centred);
 
         juce::Graphics::ScopedSaveState save (g);
         g.addTransform (juce::AffineTransform::rotation (-juce::MathConstants<float>::halfPi, area.getX() - 56.0f, area.getCentreY()));
@@ -105,37 +112,49 @@ struct Axes
                 path.startNewSubPath (p);
             drawing = true;
         }
+        juce::Graphics::ScopedSaveState save (g);
+        g.reduceClipRegion (area.toNearestInt());
         g.setColour (colour);
         g.strokePath (path, juce::PathStrokeType (thickness));
     }
+
+    void line (juce::Graphics& g, double value, juce::Colour colour) const
+    {
+        g.setColour (colour);
+        g.drawHorizontalLine ((int) y (value), area.getX(), area.getRight());
+    }
 };
 
-void legend (juce::Graphics& g, juce::Rectangle<float> area, const std::vector<std::pair<juce::String, juce::Colour>>& entries,
-             bool atBottom = false)
+// The legend in a strip just above a plot area, right-aligned: outside the data, always.
+void legendAbove (juce::Graphics& g, juce::Rectangle<float> area, const Legend& entries)
 {
-    const float rowHeight = 20.0f, width = 190.0f, height = rowHeight * (float) entries.size() + 10.0f;
-    juce::Rectangle<float> box (area.getRight() - width - 10.0f, atBottom ? area.getBottom() - height - 10.0f : area.getY() + 10.0f,
-                                width, height);
-    g.setColour (background.withAlpha (0.92f));
-    g.fillRect (box);
-    g.setColour (faint);
-    g.drawRect (box, 1.0f);
     g.setFont (vk_fonts::font (15.0f));
-    for (size_t i = 0; i < entries.size(); ++i)
+    float right = area.getRight();
+    const float y = area.getY() - 22.0f;
+    for (auto it = entries.rbegin(); it != entries.rend(); ++it)
     {
-        const float y = box.getY() + 5.0f + rowHeight * (float) i;
-        g.setColour (entries[i].second);
-        g.fillRect (box.getX() + 8.0f, y + rowHeight / 2.0f - 2.0f, 26.0f, 4.0f);
+        const float textWidth = g.getCurrentFont().getStringWidthFloat (it->first) + 4.0f;
+        right -= textWidth;
         g.setColour (ink);
-        g.drawText (entries[i].first, juce::Rectangle<float> (box.getX() + 42.0f, y, width - 48.0f, rowHeight), juce::Justification::centredLeft);
+        g.drawText (it->first, juce::Rectangle<float> (right, y, textWidth, 18.0f), juce::Justification::centredLeft);
+        right -= 28.0f;
+        g.setColour (it->second);
+        g.fillRect (right, y + 7.0f, 22.0f, 4.0f);
+        right -= 16.0f;
     }
 }
 
-juce::Image canvas (const PlotInfo& info, juce::Graphics*& g, std::unique_ptr<juce::Graphics>& owner)
+void heading (juce::Graphics& g, juce::Rectangle<float> area, const juce::String& text)
 {
-    juce::Image image (juce::Image::RGB, plotWidth, plotHeight, true);
-    owner = std::make_unique<juce::Graphics> (image);
-    g = owner.get();
+    g.setColour (ink);
+    g.setFont (vk_fonts::font (17.0f));
+    g.drawText (text, juce::Rectangle<float> (area.getX(), area.getY() - 22.0f, area.getWidth(), 18.0f), juce::Justification::centredLeft);
+}
+
+juce::Image canvas (const PlotInfo& info, int height, std::unique_ptr<juce::Graphics>& g)
+{
+    juce::Image image (juce::Image::RGB, plotWidth, height, true);
+    g = std::make_unique<juce::Graphics> (image);
     g->fillAll (background);
     g->setColour (ink);
     g->setFont (vk_fonts::font (22.0f));
@@ -159,26 +178,62 @@ double highest (const std::vector<float>& values, double atLeast)
             top = std::max (top, (double) v);
     return top;
 }
-} // namespace
 
-namespace
+double lowest (const std::vector<float>& values, double atMost)
 {
-// The static curve, square in dB, with the line of no change, the threshold and the knee.
-void drawCurve (juce::Graphics& g, const StaticCurve& curve, juce::Rectangle<float> area)
+    double bottom = atMost;
+    for (float v : values)
+        if (std::isfinite (v))
+            bottom = std::min (bottom, (double) v);
+    return bottom;
+}
+
+// A dB axis's top: the loudest level rounded up to 6 dB, at least 0; 72 dB below it.
+std::pair<double, double> levelRange (double loudest)
 {
+    const double top = std::ceil (loudest / 6.0) * 6.0;
+    return { std::min (-72.0, top - 72.0), top };
+}
+
+juce::Path curvePath (const Axes& axes, const StaticCurve& curve)
+{
+    juce::Path path;
+    for (size_t i = 0; i < curve.points.size(); ++i)
+    {
+        const juce::Point<float> p (axes.x (curve.points[i].inputDb), axes.y (curve.points[i].outputDb));
+        if (i == 0)
+            path.startNewSubPath (p);
+        else
+            path.lineTo (p);
+    }
+    return path;
+}
+
+// The static curve, square in dB, with the line of no change, the threshold and the knee; an
+// automation's sweep is the shaded band between the lowest and the highest curve it passes.
+void drawCurve (juce::Graphics& g, const PlotInfo& info, juce::Rectangle<float> area)
+{
+    const auto& curve = info.curve;
     const auto& points = curve.points;
     const double from = points.empty() ? -60.0 : points.front().inputDb, to = points.empty() ? 0.0 : points.back().inputDb;
     double low = from, high = to;
-    for (const auto& p : points)
+    const auto widen = [&low, &high] (const StaticCurve& c)
     {
-        low = std::min (low, p.outputDb);
-        high = std::max (high, p.outputDb);
-    }
+        for (const auto& p : c.points)
+        {
+            low = std::min (low, p.outputDb);
+            high = std::max (high, p.outputDb);
+        }
+    };
+    widen (curve);
+    for (const auto& c : info.automatedCurves)
+        widen (c);
     low = std::max (low, from - 60.0);
     const double ys = niceStep (high - low, 8);
     const Axes axes { area, from, to, std::floor (low / ys) * ys, std::ceil (high / ys) * ys };
     axes.draw (g, "input level (dB)", "output level (dB)");
 
+    Legend legend { { "static curve", outputColour } };
     {
         juce::Graphics::ScopedSaveState save (g);
         g.reduceClipRegion (axes.area.toNearestInt());
@@ -188,96 +243,161 @@ void drawCurve (juce::Graphics& g, const StaticCurve& curve, juce::Rectangle<flo
             g.fillRect (juce::Rectangle<float>::leftTopRightBottom (axes.x (curve.thresholdDb - curve.kneeHalfWidthDb), axes.area.getY(),
                                                                     axes.x (curve.thresholdDb + curve.kneeHalfWidthDb), axes.area.getBottom()));
         }
+        if (! info.automatedCurves.empty())
+        {
+            // The band: along the lowest curve's points and back along the highest's.
+            juce::Path band;
+            const size_t n = info.automatedCurves.front().points.size();
+            for (size_t i = 0; i < n; ++i)
+            {
+                double v = std::numeric_limits<double>::max();
+                for (const auto& c : info.automatedCurves)
+                    v = std::min (v, c.points[i].outputDb);
+                const juce::Point<float> p (axes.x (info.automatedCurves.front().points[i].inputDb), axes.y (v));
+                if (i == 0)
+                    band.startNewSubPath (p);
+                else
+                    band.lineTo (p);
+            }
+            for (size_t i = n; i-- > 0;)
+            {
+                double v = std::numeric_limits<double>::lowest();
+                for (const auto& c : info.automatedCurves)
+                    v = std::max (v, c.points[i].outputDb);
+                band.lineTo (axes.x (info.automatedCurves.front().points[i].inputDb), axes.y (v));
+            }
+            band.closeSubPath();
+            g.setColour (outputColour.withAlpha (0.22f));
+            g.fillPath (band);
+            const float dashes[] = { 4.0f, 4.0f };
+            juce::Path end;
+            juce::PathStrokeType (2.0f).createDashedStroke (end, curvePath (axes, info.automatedCurves.back()), dashes, 2);
+            g.setColour (outputColour);
+            g.fillPath (end);
+            legend = { { "curve at the start", outputColour }, { "automated range", outputColour.withAlpha (0.35f) } };
+        }
         const float dashes[] = { 6.0f, 5.0f };
         g.setColour (faint);
         g.drawDashedLine ({ axes.x (from), axes.y (from), axes.x (to), axes.y (to) }, dashes, 2, 1.5f);
         g.setColour (reductionColour);
         g.drawDashedLine ({ axes.x (curve.thresholdDb), axes.area.getY(), axes.x (curve.thresholdDb), axes.area.getBottom() },
                           dashes, 2, 1.5f);
-        juce::Path path;
-        for (size_t i = 0; i < points.size(); ++i)
-        {
-            const juce::Point<float> p (axes.x (points[i].inputDb), axes.y (points[i].outputDb));
-            if (i == 0)
-                path.startNewSubPath (p);
-            else
-                path.lineTo (p);
-        }
         g.setColour (outputColour);
-        g.strokePath (path, juce::PathStrokeType (3.0f));
+        g.strokePath (curvePath (axes, curve), juce::PathStrokeType (3.0f));
     }
-    legend (g, axes.area, { { "static curve", outputColour }, { "no change", faint },
-                            { "threshold " + juce::String (curve.thresholdDb, 1) + " dB", reductionColour } },
-            true);
+    legend.push_back ({ "threshold " + juce::String (curve.thresholdDb, 1), reductionColour });
+    legendAbove (g, axes.area, legend);
 }
 
-// Levels and gain reduction over time, on one dB scale.
-void drawDynamicsOverTime (juce::Graphics& g, const Analysis& analysis, juce::Rectangle<float> area)
+// The input and output levels over time, and under them the gain reduction on an axis of its own.
+void drawDynamicsOverTime (juce::Graphics& g, const Analysis& analysis, juce::Rectangle<float> levelArea,
+                           juce::Rectangle<float> reductionArea)
 {
     const double seconds = durationOf (analysis, analysis.inputDb.size());
-    const double top = std::ceil (highest (analysis.outputDb, highest (analysis.inputDb, 0.0)) / 6.0) * 6.0;
-    const Axes axes { area, 0.0, seconds, std::min (-72.0, top - 72.0), top };
-    axes.draw (g, "time (s)", "level, gain reduction (dB)");
-    {
-        juce::Graphics::ScopedSaveState save (g);
-        g.reduceClipRegion (axes.area.toNearestInt());
-        g.setColour (faint);
-        g.drawHorizontalLine ((int) axes.y (0.0), axes.area.getX(), axes.area.getRight());
-        axes.series (g, analysis.inputDb, analysis.windowSeconds, inputColour, 1.5f);
-        axes.series (g, analysis.outputDb, analysis.windowSeconds, outputColour, 1.5f);
-        axes.series (g, analysis.gainReductionDb, analysis.windowSeconds, reductionColour, 2.0f);
-    }
-    legend (g, axes.area, { { "input level", inputColour }, { "output level", outputColour }, { "gain reduction", reductionColour } });
+    const auto [bottom, top] = levelRange (highest (analysis.outputDb, highest (analysis.inputDb, 0.0)));
+    const Axes levels { levelArea, 0.0, seconds, bottom, top };
+    levels.draw (g, {}, "level (dB)", 6);
+    levels.series (g, analysis.inputDb, analysis.windowSeconds, inputColour, 1.5f);
+    levels.series (g, analysis.outputDb, analysis.windowSeconds, outputColour, 1.5f);
+    legendAbove (g, levels.area, { { "input", inputColour }, { "output", outputColour } });
+
+    // Reduction is negative; the axis reaches a little below the deepest, at least 6 dB, and above
+    // 0 only where the gain rose.
+    const double deepest = -lowest (analysis.gainReductionDb, 0.0), rise = highest (analysis.gainReductionDb, 0.0);
+    const double span = std::max (6.0, deepest * 1.1);
+    const double step = niceStep (span, 4);
+    const Axes reduction { reductionArea, 0.0, seconds, -std::ceil (span / step) * step, rise > 0.5 ? std::ceil (rise / step) * step : 0.0 };
+    reduction.draw (g, "time (s)", "gain change (dB)", 4);
+    reduction.line (g, 0.0, faint);
+    reduction.series (g, analysis.gainReductionDb, analysis.windowSeconds, reductionColour, 2.0f);
+    legendAbove (g, reduction.area, { { "gain reduction", reductionColour } });
+}
+
+// One side of ++varimo's plot: mid and side levels, correlation and width of one signal.
+void drawImage (juce::Graphics& g, const StereoImage& image, const Analysis& analysis, double seconds, std::pair<double, double> levelRange,
+                float x, float width, const juce::String& title)
+{
+    const Axes levels { { x, 106.0f, width, 186.0f }, 0.0, seconds, levelRange.first, levelRange.second };
+    heading (g, { x, 84.0f, width, 0.0f }, title);
+    levels.draw (g, {}, "level (dB)", 6);
+    levels.series (g, image.midDb, analysis.windowSeconds, inputColour, 1.5f);
+    levels.series (g, image.sideDb, analysis.windowSeconds, sideColour, 1.5f);
+    legendAbove (g, levels.area, { { "mid", inputColour }, { "side", sideColour } });
+
+    const Axes correlation { { x, 340.0f, width, 90.0f }, 0.0, seconds, -1.0, 1.0 };
+    correlation.draw (g, {}, "correlation", 4);
+    correlation.line (g, 0.0, faint);
+    correlation.series (g, image.correlation, analysis.windowSeconds, outputColour, 1.5f);
+    legendAbove (g, correlation.area, { { "left/right correlation", outputColour } });
+
+    // Width: the side's level over the mid's, where both are above silence.
+    std::vector<float> widthDb (image.midDb.size());
+    for (size_t i = 0; i < widthDb.size(); ++i)
+        widthDb[i] = image.midDb[i] > -150.0f && image.sideDb[i] > -150.0f ? image.sideDb[i] - image.midDb[i]
+                                                                           : std::numeric_limits<float>::quiet_NaN();
+    const Axes widthAxes { { x, 478.0f, width, 96.0f }, 0.0, seconds, -36.0, 12.0 };
+    widthAxes.draw (g, "time (s)", "width (dB)", 4);
+    widthAxes.line (g, 0.0, faint);
+    widthAxes.series (g, widthDb, analysis.windowSeconds, widthColour, 1.5f);
+    legendAbove (g, widthAxes.area, { { "side over mid", widthColour } });
 }
 } // namespace
 
 juce::Image plotDynamics (const Analysis& analysis, const PlotInfo& info)
 {
-    juce::Graphics* g = nullptr;
-    std::unique_ptr<juce::Graphics> owner;
-    auto image = canvas (info, g, owner);
-    drawCurve (*g, info.curve, { 90.0f, 70.0f, 420.0f, 450.0f });
-    drawDynamicsOverTime (*g, analysis, { 640.0f, 70.0f, 530.0f, 450.0f });
+    std::unique_ptr<juce::Graphics> g;
+    auto image = canvas (info, dynamicsPlotHeight, g);
+    drawCurve (*g, info, { 90.0f, 90.0f, 420.0f, 430.0f });
+    drawDynamicsOverTime (*g, analysis, { 640.0f, 90.0f, 530.0f, 250.0f }, { 640.0f, 390.0f, 530.0f, 130.0f });
     return image;
 }
 
 juce::Image plotMidSide (const Analysis& analysis, const PlotInfo& info)
 {
-    juce::Graphics* g = nullptr;
-    std::unique_ptr<juce::Graphics> owner;
-    auto image = canvas (info, g, owner);
-
-    const double seconds = durationOf (analysis, analysis.midDb.size());
-    const double top = std::ceil (highest (analysis.sideDb, highest (analysis.midDb, 0.0)) / 6.0) * 6.0;
-    const Axes levels { { 90.0f, 70.0f, 1080.0f, 250.0f }, 0.0, seconds, std::min (-72.0, top - 72.0), top };
-    levels.draw (*g, {}, "level (dB)");
-    {
-        juce::Graphics::ScopedSaveState save (*g);
-        g->reduceClipRegion (levels.area.toNearestInt());
-        levels.series (*g, analysis.midDb, analysis.windowSeconds, inputColour, 1.5f);
-        levels.series (*g, analysis.sideDb, analysis.windowSeconds, sideColour, 1.5f);
-    }
-    legend (*g, levels.area, { { "mid", inputColour }, { "side", sideColour } });
-
-    const Axes correlation { { 90.0f, 370.0f, 1080.0f, 150.0f }, 0.0, seconds, -1.0, 1.0 };
-    correlation.draw (*g, "time (s)", "L/R correlation");
-    {
-        juce::Graphics::ScopedSaveState save (*g);
-        g->reduceClipRegion (correlation.area.toNearestInt());
-        g->setColour (faint);
-        g->drawHorizontalLine ((int) correlation.y (0.0), correlation.area.getX(), correlation.area.getRight());
-        correlation.series (*g, analysis.correlation, analysis.windowSeconds, outputColour, 1.5f);
-    }
-    legend (*g, correlation.area, { { "correlation", outputColour } });
+    std::unique_ptr<juce::Graphics> g;
+    auto image = canvas (info, midSidePlotHeight, g);
+    const double seconds = durationOf (analysis, analysis.imageIn.midDb.size());
+    const double loudest = std::max ({ highest (analysis.imageIn.midDb, 0.0), highest (analysis.imageIn.sideDb, 0.0),
+                                       highest (analysis.imageOut.midDb, 0.0), highest (analysis.imageOut.sideDb, 0.0) });
+    const auto range = levelRange (loudest);
+    drawImage (*g, analysis.imageIn, analysis, seconds, range, 90.0f, 500.0f, "input");
+    drawImage (*g, analysis.imageOut, analysis, seconds, range, 670.0f, 500.0f, "output");
     return image;
 }
 
-void writePng (const juce::Image& image, const juce::File& target)
+juce::Image stackPlots (const std::vector<juce::Image>& plots)
 {
-    writeAtomically (target, [&image] (std::unique_ptr<juce::OutputStream> stream)
+    int height = 0;
+    for (const auto& p : plots)
+        height += p.getHeight();
+    juce::Image all (juce::Image::RGB, plotWidth, std::max (1, height), true);
+    juce::Graphics g (all);
+    int y = 0;
+    for (const auto& p : plots)
     {
-        juce::PNGImageFormat png;
-        return png.writeImageToStream (image, *stream);
-    });
+        g.drawImageAt (p, 0, y);
+        y += p.getHeight();
+        g.setColour (grid);
+        g.fillRect (0, y - 2, plotWidth, 2);
+    }
+    return all;
+}
+
+void writePng (const juce::Image& image, int descriptor)
+{
+    juce::MemoryOutputStream png;
+    if (! juce::PNGImageFormat().writeImageToStream (image, png))
+        throw std::runtime_error ("the plot could not be encoded");
+    const auto* p = static_cast<const char*> (png.getData());
+    for (size_t left = png.getDataSize(); left > 0;)
+    {
+        const auto put = ::write (descriptor, p, left);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put < 0)
+            throw std::runtime_error (std::string ("writing the plot failed: ") + std::strerror (errno));
+        p += put;
+        left -= (size_t) put;
+    }
 }
 }

@@ -14,7 +14,7 @@
 // benchmarks iterate this list; a new plug-in is one entry here.
 namespace render
 {
-struct RenderSettings;
+struct Stage;
 struct PlotInfo;
 struct StaticCurve;
 
@@ -28,9 +28,9 @@ struct Plugin
     std::unique_ptr<Analyser> (*analyser) (int channels, double sampleRate);
     juce::Image (*plot) (const Analysis&, const PlotInfo&);
 
-    // The static curve for a render's settings, from `fromDb` to `toDb` in steps of `stepDb`;
+    // The static curve for a stage's settings, from `fromDb` to `toDb` in steps of `stepDb`;
     // null for a plug-in without one.
-    StaticCurve (*staticCurve) (const RenderSettings&, double fromDb, double toDb, double stepDb);
+    StaticCurve (*staticCurve) (const Stage&, double fromDb, double toDb, double stepDb);
 
     const char* key() const noexcept { return description.rootTag; }
     const char* name() const noexcept { return description.name; }

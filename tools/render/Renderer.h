@@ -1,35 +1,29 @@
 #pragma once
 
 #include "Analysis.h"
-#include "ParameterText.h"
-#include "PluginList.h"
-
-#include <juce_audio_formats/juce_audio_formats.h>
+#include "AudioFile.h"
+#include "Chain.h"
 
 #include <atomic>
+#include <functional>
 #include <vector>
 
-// One audio file through one plug-in instance, as a host would run it offline: the settings
-// applied before the first block, any automation set at the start of each block, the output
-// written to a temporary file beside the target and renamed over it only when complete.
+// Audio through a chain of plug-in instances, as a host runs them offline: each stage's settings
+// applied before the first block, any automation set at the start of each block, every block
+// through the stages one after another.
 namespace render
 {
 struct RenderSettings
 {
-    const Plugin* plugin = nullptr;
-    juce::MemoryBlock state;              // a saved state to start from (empty: the defaults)
-    std::vector<Setting> settings;        // applied after the state, in order
-    std::vector<Automation> automations;
+    std::vector<Stage> stages;
     int blockSize = 512;
-    int bits = 0;                         // output bits per sample; 0 keeps the input's
+
+    bool automated() const noexcept;
 };
 
-// Reads a state file as hosts save it: the plug-in's own blob, or a VST3 host's container or
-// preset file around it. A file that holds no valid state for the plug-in is a UsageError.
-juce::MemoryBlock readStateFile (const Plugin&, const juce::File&);
-
-// A processor with the state and the settings applied.
-std::unique_ptr<PluginProcessor> configuredProcessor (const RenderSettings&);
+// Every stage takes the input's channel count, and its rate is one to render at; a UsageError
+// names the input and the reason.
+void checkInput (const RenderSettings&, const AudioInfo&, const std::string& shownName);
 
 struct FileResult
 {
@@ -37,33 +31,16 @@ struct FileResult
     double sampleRate = 0.0;
     int channels = 0;
     juce::int64 limitedSamples = 0;   // NaN or beyond +-2^20 in the input, read as silence or the limit
-    Analysis analysis;
+    std::vector<Analysis> stages;     // what each stage did
 };
 
-// Opens an input and checks it can be rendered (format, channel count, rate); a UsageError names
-// the file and the reason.
-std::unique_ptr<juce::AudioFormatReader> openInput (const RenderSettings&, const juce::File& input);
+// Receives each block's input and the chain's output. Throws to stop the render.
+using BlockSink = std::function<void (const juce::AudioBuffer<float>& input, const juce::AudioBuffer<float>& output)>;
 
-// Everything about one input and its output that can be checked before anything is written: the
-// input as above, the output's format by its extension and whether it holds the bit depth, and
-// that the output is not the input. Returns the opened input.
-std::unique_ptr<juce::AudioFormatReader> checkJob (const RenderSettings&, const juce::File& input, const juce::File& output);
-
-// Runs everything `reader` holds through a processor set up by `settings`, block by block, handing
-// each block's input and output to `sink` (false from it stops with an error). Throws
-// std::runtime_error when stopped by `cancel` or the sink.
-using BlockSink = std::function<bool (const juce::AudioBuffer<float>& input, const juce::AudioBuffer<float>& output)>;
-FileResult renderReader (const RenderSettings&, juce::AudioFormatReader&, const BlockSink&, std::atomic<juce::int64>& framesDone,
-                         const std::atomic<bool>& cancel);
-
-// Renders `input` into `output` (its format by its extension). `framesDone` grows as blocks are
-// written; `cancel` stops between blocks (the temporary file is removed, nothing is renamed).
-// Throws UsageError for what the user can mend, std::runtime_error for failures while writing.
-FileResult renderFile (const RenderSettings&, const juce::File& input, const juce::File& output,
-                       std::atomic<juce::int64>& framesDone, const std::atomic<bool>& cancel);
-
-// Writes through a temporary file beside `target` that replaces it only when complete.
-// `write` gets a stream into the temporary file (which it may hand to a writer that deletes it)
-// and says whether it wrote everything; the file's own status is checked as well.
-void writeAtomically (const juce::File& target, const std::function<bool (std::unique_ptr<juce::OutputStream>)>& write);
+// Everything `reader` holds through the chain, block by block, into `sink`. The automation lines
+// run over `automationLength` frames (the input's length, counted beforehand; 0 without automation).
+// `framesDone` grows as blocks are done. Throws std::runtime_error when stopped by `cancel` or a
+// signal, or when reading or the sink fails.
+FileResult renderReader (const RenderSettings&, AudioReader&, juce::int64 automationLength, const BlockSink&,
+                         std::atomic<juce::int64>& framesDone, const std::atomic<bool>& cancel);
 }

@@ -1,0 +1,96 @@
+// Chains: several plug-ins in one pass, each with its own settings, are the processors run one
+// after another; "widen:DB" is ++varimo's width in one run; the summary and the plot show every
+// stage.
+#include "RenderToolRun.h"
+
+using namespace render_test;
+
+namespace
+{
+double rms (const std::vector<double>& x)
+{
+    double sum = 0.0;
+    for (double v : x)
+        sum += v * v;
+    return std::sqrt (sum / (double) x.size());
+}
+
+// Mid and side as ++varimo's matrix has them: half the sum, half the difference.
+std::pair<std::vector<double>, std::vector<double>> midSide (const juce::AudioBuffer<float>& lr)
+{
+    std::vector<double> mid, side;
+    for (int k = 0; k < lr.getNumSamples(); ++k)
+    {
+        mid.push_back (0.5 * (lr.getSample (0, k) + (double) lr.getSample (1, k)));
+        side.push_back (0.5 * (lr.getSample (0, k) - (double) lr.getSample (1, k)));
+    }
+    return { mid, side };
+}
+} // namespace
+
+TEST (RenderChain, StagesAreTheProcessorsInSeriesBitForBit)
+{
+    Folder folder;
+    writeSignal (folder["in.wav"], 2, 48000.0, 24000, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    const juce::StringArray chains[] = {
+        { "varimo:direction=lr2ms", "quelvox:ratio=4:1,stereolinked=unlinked,threshold=-30", "varimo:direction=ms2lr" },
+        { "widen:6" },
+        { "widen:-12" },
+        { "quelvox:ratio=1:2,threshold=-40", "quelvox:ratio=4:1,makeupgain=0" },
+        { "quelvox:ratio=4:1,threshold=-30", "varimo:sidegain=3" },
+    };
+    const auto input = readAudio (folder["in.wav"]);
+    for (const auto& chain : chains)
+    {
+        SCOPED_TRACE (chain.joinIntoString (" "));
+        juce::StringArray args (chain);
+        args.addArray ({ "in.wav", "-o", "out.wav", "--block", "300", "-q" });
+        const auto r = run (folder.dir, args);
+        ASSERT_EQ (r.exitCode, 0) << r.err;
+        expectBitIdentical (readAudio (folder["out.wav"]).samples, processInProcess (stagesOf (chain), input.samples, 48000.0, 300));
+    }
+
+    // A stage's own settings are --set's: the two forms render the same.
+    ASSERT_EQ (run (folder.dir, { "quelvox:ratio=4:1,threshold=-30", "in.wav", "-o", "a.wav", "-q" }).exitCode, 0);
+    ASSERT_EQ (run (folder.dir, { "quelvox", "--set", "ratio=4:1", "--set", "threshold=-30", "in.wav", "-o", "b.wav", "-q" }).exitCode, 0);
+    EXPECT_TRUE (bytesOf (folder["a.wav"]) == bytesOf (folder["b.wav"]));
+}
+
+// widen:DB turns the side up or down by DB and leaves the mid as it was: left/right in, left/right
+// out (after the first block, over which ++varimo fades its gains in from -20 dB as it always does).
+TEST (RenderChain, WidenChangesTheSideOnly)
+{
+    Folder folder;
+    writeSignal (folder["in.wav"], 2, 48000.0, 24000, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    const auto [midIn, sideIn] = midSide (readAudio (folder["in.wav"]).samples);
+    for (const double db : { 6.0, -6.0, 12.0 })
+    {
+        SCOPED_TRACE (db);
+        ASSERT_EQ (run (folder.dir, { "widen:" + juce::String (db), "in.wav", "-o", "out.wav", "-q" }).exitCode, 0);
+        const auto [midOut, sideOut] = midSide (readAudio (folder["out.wav"]).samples);
+        const auto afterFirstBlock = [] (const std::vector<double>& x) { return std::vector<double> (x.begin() + 512, x.end()); };
+        EXPECT_NEAR (20.0 * std::log10 (rms (afterFirstBlock (sideOut)) / rms (afterFirstBlock (sideIn))), db, 0.01);
+        for (size_t k = 512; k < midIn.size(); ++k)
+            ASSERT_NEAR (midOut[k], midIn[k], 1.0e-6) << k;
+    }
+}
+
+// M/S compression as the README shows it: the summary names the three stages with their settings,
+// and the plot stacks them.
+TEST (RenderChain, SummaryAndPlotShowEveryStage)
+{
+    Folder folder;
+    writeSignal (folder["mix.wav"], 2, 48000.0, 48000, SF_FORMAT_WAV | SF_FORMAT_PCM_24);
+    const auto r = run (folder.dir, { "varimo:direction=lr2ms", "quelvox:ratio=4:1,stereolinked=unlinked", "varimo:direction=ms2lr",
+                                      "mix.wav", "-o", "out.wav", "--plot", "out.png" });
+    ASSERT_EQ (r.exitCode, 0) << r.err;
+    EXPECT_TRUE (r.err.contains ("\n  1. ++varimo  midgain=0  sidegain=0  direction=lr2ms")) << r.err;
+    EXPECT_TRUE (r.err.contains ("\n  2. ++quelvox  ratio=4:1  threshold=-20")) << r.err;
+    EXPECT_TRUE (r.err.contains ("stereolinked=unlinked")) << r.err;
+    EXPECT_TRUE (r.err.contains ("\n  3. ++varimo  midgain=0  sidegain=0  direction=ms2lr")) << r.err;
+
+    const auto image = juce::ImageFileFormat::loadFrom (folder["out.png"]);
+    ASSERT_TRUE (image.isValid());
+    EXPECT_EQ (image.getWidth(), render::plotWidth);
+    EXPECT_EQ (image.getHeight(), 2 * render::midSidePlotHeight + render::dynamicsPlotHeight);
+}

@@ -1,0 +1,102 @@
+#include "Chain.h"
+
+#include "Files.h"
+#include "vst3/Vst3StateReader.h"
+
+namespace render
+{
+namespace
+{
+constexpr const char* widen = "widen";
+}
+
+bool namesStage (const juce::String& text)
+{
+    const auto name = text.upToFirstOccurrenceOf (":", false, false);
+    if (name == widen)
+        return true;
+    for (const auto& plugin : plugins())
+        if (name == plugin.key())
+            return true;
+    return false;
+}
+
+std::vector<Stage> parseStage (const juce::String& text)
+{
+    const auto name = text.upToFirstOccurrenceOf (":", false, false);
+    const auto rest = text.fromFirstOccurrenceOf (":", false, false);
+
+    if (name == widen)
+    {
+        // Side gain in dB, taken as ++varimo's own side gain takes it.
+        Stage encode { &pluginNamed ("varimo"), {}, {}, {} }, decode = encode;
+        auto probe = encode.plugin->create();
+        encode.settings.push_back (parseSetting (*probe, "direction=lr2ms"));
+        decode.settings.push_back (parseSetting (*probe, "direction=ms2lr"));
+        if (rest.isEmpty())
+            throw UsageError ("widen:DB: give the side's change in dB, e.g. widen:6 (wider) or widen:-6 (narrower)");
+        try
+        {
+            decode.settings.push_back (parseSetting (*probe, "sidegain=" + rest));
+        }
+        catch (const UsageError& e)
+        {
+            throw UsageError ("widen:" + rest.toStdString() + ": " + e.what());
+        }
+        return { encode, decode };
+    }
+
+    Stage stage { &pluginNamed (name), {}, {}, {} };
+    auto probe = stage.plugin->create();
+    if (text.containsChar (':'))
+    {
+        if (rest.trim().isEmpty())
+            throw UsageError (text.toStdString() + ": no settings after the colon (write " + name.toStdString() + ":key=value,...)");
+        // Settings are separated by commas; values never hold one.
+        for (const auto& setting : juce::StringArray::fromTokens (rest, ",", ""))
+            stage.settings.push_back (parseSetting (*probe, setting));
+    }
+    return { stage };
+}
+
+std::unique_ptr<PluginProcessor> configuredProcessor (const Stage& stage)
+{
+    auto processor = stage.plugin->create();
+    if (stage.state.getSize() > 0)
+        processor->setStateInformation (stage.state.getData(), (int) stage.state.getSize());
+    for (const auto& s : stage.settings)
+        processor->setParameter (s.index, normalisedFor (*processor, s.index, s.display));
+    return processor;
+}
+
+Stage stageAt (const Stage& stage, double t)
+{
+    auto at = stage;
+    at.automations.clear();
+    for (const auto& a : stage.automations)
+        at.settings.push_back ({ a.index, (float) (a.from + (a.to - a.from) * t) });
+    return at;
+}
+
+juce::String settingsLine (const Stage& stage)
+{
+    auto p = configuredProcessor (stage);
+    juce::StringArray parts;
+    for (int i = 0; i < p->getNumParameters(); ++i)
+        if (const auto& d = p->descriptorOf (i); ! d.soundless)
+            parts.add (juce::String (d.key) + "=" + typedValue (d, p->getParameterScaled (i)));
+    return parts.joinIntoString ("  ");
+}
+
+juce::MemoryBlock readStateFile (const Plugin& plugin, const juce::String& path)
+{
+    const auto what = "--state " + path.toStdString();
+    const auto bytes = readSmallFile (path, vst3_state::maximumSize, what);
+
+    // The blob itself, or what a VST3 host keeps around it, read as the VST3 build reads it.
+    const auto contents = vst3_state::read (bytes.getData(), bytes.getSize(), plugin.identity.pluginCode);
+    if (! contents || ! plugin.create()->acceptsState (contents->blob.getData(), (int) contents->blob.getSize()))
+        throw UsageError (what + ": not a saved " + plugin.name() + " state");
+    return contents->blob;
+}
+}

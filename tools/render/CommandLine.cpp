@@ -1,0 +1,164 @@
+#include "CommandLine.h"
+
+#include "Chain.h"
+#include "UsageError.h"
+
+#include <cmath>
+#include <cstdlib>
+
+namespace render
+{
+const char* const usageText = R"(usage:
+  velderkin-render STAGE... INPUT... -o OUTPUT [options]   render files through one plug-in or a chain
+  velderkin-render curve quelvox [--set ...] [--state FILE] [--from DB] [--to DB] [--step DB]
+                                                           print the static curve (input dB, output dB)
+  velderkin-render signal OUTPUT [--seconds S]             write a demo signal (stereo, 48 kHz, 24 bit)
+
+stages (one pass through all of them, in order):
+  varimo, quelvox          a plug-in with its defaults (or --set, --state, --automate below)
+  quelvox:KEY=VALUE,...    a plug-in with settings of its own, e.g. quelvox:ratio=4:1,threshold=-30
+  widen:DB                 ++varimo's width: left/right to mid/side and back, the side changed by DB
+  e.g. M/S compression:    varimo:direction=lr2ms quelvox:ratio=4:1,stereolinked=unlinked varimo:direction=ms2lr
+
+inputs and outputs:
+  INPUT                    an audio file (WAV, RF64, W64, AIFF, FLAC, CAF, Ogg, Opus, MP3), a folder
+                           (its audio files), or - for a WAV stream on standard input
+  -o, --output PATH        the output file (its format by its extension), - for a WAV stream on
+                           standard output, or a folder (an existing one, or a name ending in /,
+                           made if missing) for several inputs, which keep their names
+  -t, --type EXT           the format of the files written into a folder (wav, flac, ...)
+  -r, --recursive          folders given as inputs with their subfolders (kept under the output)
+
+options:
+  --set KEY=VALUE          a parameter as the plug-in shows it: dB, seconds, the attack in units of
+                           10 us, the ratio as 4:1 (compresses) or 1:4 (expands), rms|peak,
+                           linked|unlinked, lr2ms|ms2lr (repeatable; after --state; one stage only)
+  --state FILE             start from a saved state (as hosts save it; one stage only)
+  --save-state FILE        write the state the render starts from (one stage only)
+  --automate KEY=FROM:TO   a straight line from the first frame to the last (repeatable; one stage only)
+  --block N                frames per block, 1..65536 (default 512)
+  --bits 16|24|32          output bits per sample (default: the input's; 32 is float)
+  --no-dither              round to 16 bits without the TPDF dither added by default
+  --clip-error             samples beyond full scale fail the render (the target stays as it was)
+  --plot PATH              a PNG of what every stage did (a folder for several inputs)
+  --jobs N                 files rendered at once (default: one per core)
+  -q, --quiet              no progress bar and no summary
+  --help, --version
+
+exit status: 0 everything was written; 1 something failed (stderr names what was written and
+what not); 2 the command line was refused and nothing was written; 128+N stopped by signal N.
+)";
+
+namespace
+{
+int parseInt (const juce::String& option, const juce::String& text, int lowest, int highest)
+{
+    if (! text.containsOnly ("0123456789") || text.isEmpty() || text.length() > 9 || text.getIntValue() < lowest
+        || text.getIntValue() > highest)
+        throw UsageError (option.toStdString() + " " + text.toStdString() + ": a whole number from " + std::to_string (lowest) + " to "
+                          + std::to_string (highest));
+    return text.getIntValue();
+}
+
+double parseDouble (const juce::String& option, const juce::String& text)
+{
+    const auto s = text.toStdString();
+    char* end = nullptr;
+    const double v = std::strtod (s.c_str(), &end);
+    if (s.empty() || end != s.c_str() + s.size() || ! std::isfinite (v))
+        throw UsageError (option.toStdString() + " " + s + ": not a number");
+    return v;
+}
+} // namespace
+
+Options parseCommandLine (int argc, const char* const* argv)
+{
+    Options o;
+    juce::StringArray args;
+    for (int i = 1; i < argc; ++i)
+        args.add (juce::String::fromUTF8 (argv[i]));
+
+    // --help and --version win wherever they stand (before a "--").
+    for (const auto& a : args)
+    {
+        if (a == "--")
+            break;
+        if (a == "-h" || a == "--help" || a == "-V" || a == "--version")
+        {
+            o.command = a == "-h" || a == "--help" ? Options::Command::help : Options::Command::version;
+            return o;
+        }
+    }
+    if (args.isEmpty())
+        throw UsageError ("nothing to do: give a plug-in, inputs and -o OUTPUT");
+
+    auto value = [&] (int& i) -> juce::String
+    {
+        if (i + 1 >= args.size())
+            throw UsageError (args[i].toStdString() + " needs a value");
+        return args[++i];
+    };
+
+    juce::StringArray positional;
+    bool optionsEnded = false;
+    for (int i = 0; i < args.size(); ++i)
+    {
+        const auto& a = args[i];
+        if (optionsEnded || a == "-" || ! a.startsWith ("-"))
+            positional.add (a);
+        else if (a == "--")                          optionsEnded = true;
+        else if (a == "-o" || a == "--output")       o.output = value (i);
+        else if (a == "-t" || a == "--type")         o.type = value (i).trimCharactersAtStart (".").toLowerCase();
+        else if (a == "--set")                       o.sets.add (value (i));
+        else if (a == "--automate")                  o.automations.add (value (i));
+        else if (a == "--state")                     o.stateFile = value (i);
+        else if (a == "--save-state")                o.saveState = value (i);
+        else if (a == "--plot")                      o.plot = value (i);
+        else if (a == "--block")                     o.block = parseInt (a, value (i), 1, 65536);
+        else if (a == "--bits")                      o.bits = parseInt (a, value (i), 1, 64);
+        else if (a == "--jobs")                      o.jobs = parseInt (a, value (i), 1, 1024);
+        else if (a == "--from")                      o.from = parseDouble (a, value (i));
+        else if (a == "--to")                        o.to = parseDouble (a, value (i));
+        else if (a == "--step")                      o.step = parseDouble (a, value (i));
+        else if (a == "--seconds")                   o.seconds = parseDouble (a, value (i));
+        else if (a == "--no-dither")                 o.dither = false;
+        else if (a == "--clip-error")                o.clipIsError = true;
+        else if (a == "-r" || a == "--recursive")    o.recursive = true;
+        else if (a == "-q" || a == "--quiet")        o.quiet = true;
+        else throw UsageError ("unknown option " + a.toStdString());
+    }
+    if (o.bits != 0 && o.bits != 16 && o.bits != 24 && o.bits != 32)
+        throw UsageError ("--bits " + std::to_string (o.bits) + ": use 16, 24 or 32");
+    if (positional.isEmpty())
+        throw UsageError ("no plug-in given");
+
+    const auto& first = positional[0];
+    if (first == "curve" || first == "signal")
+    {
+        o.command = first == "curve" ? Options::Command::curve : Options::Command::signal;
+        if (o.command == Options::Command::curve && positional.size() < 2)
+            throw UsageError ("curve needs a plug-in: velderkin-render curve quelvox ...");
+        if (o.command == Options::Command::curve)
+            o.stages.add (positional[1]);
+        for (int i = o.command == Options::Command::curve ? 2 : 1; i < positional.size(); ++i)
+            o.inputs.add (positional[i]);
+        return o;
+    }
+
+    // The stages lead; the first word that names no stage starts the inputs.
+    int i = 0;
+    for (; i < positional.size() && namesStage (positional[i]); ++i)
+        o.stages.add (positional[i]);
+    if (o.stages.isEmpty())
+    {
+        juce::StringArray names;
+        for (const auto& plugin : plugins())
+            names.add (plugin.key());
+        throw UsageError ("unknown plug-in '" + first.upToFirstOccurrenceOf (":", false, false).toStdString() + "': use "
+                          + names.joinIntoString (", ").toStdString() + " or widen:DB");
+    }
+    for (; i < positional.size(); ++i)
+        o.inputs.add (positional[i]);
+    return o;
+}
+}
