@@ -7,7 +7,8 @@
 #include "Vst3Host.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
+#include <csignal>
+#include <thread>
 #include <unistd.h>
 
 #include <cfloat>
@@ -309,6 +310,22 @@ std::vector<std::vector<std::uint8_t>> automationSeeds()
 
 namespace
 {
+// A file that no folder shows, holding `size` bytes, open for reading and writing.
+int anonymousFile (const std::uint8_t* data, std::size_t size)
+{
+    auto path = (juce::File::getSpecialLocation (juce::File::tempDirectory).getFullPathName() + "/vk-fuzz-XXXXXX").toStdString();
+    const int fd = mkstemp (path.data());
+    if (fd < 0)
+        return -1;
+    unlink (path.c_str());
+    if (size > 0 && write (fd, data, size) != (ssize_t) size)
+    {
+        close (fd);
+        return -1;
+    }
+    return fd;
+}
+
 bool allFinite (const juce::AudioBuffer<float>& buffer)
 {
     for (int c = 0; c < buffer.getNumChannels(); ++c)
@@ -330,29 +347,53 @@ std::string renderAudioFile (const test_support::PluginUnderTest& plugin, const 
     for (const bool asPipe : { false, true })
     {
         int fd = -1;
+        std::thread feeder;
         if (asPipe)
         {
             int fds[2];
-            if (pipe2 (fds, O_CLOEXEC) != 0)
+            if (! render::makePipe (fds))
                 return "no pipe";
-            fcntl (fds[1], F_SETPIPE_SZ, (int) std::max<std::size_t> (size, 4096));
-            if (write (fds[1], data, size) != (ssize_t) size)
-                return "the pipe took less than the input";
-            close (fds[1]);
             fd = fds[0];
+            feeder = std::thread ([fds, data, size]
+            {
+                sigset_t pipeSignal;   // EPIPE, not SIGPIPE, once the reader has gone
+                sigemptyset (&pipeSignal);
+                sigaddset (&pipeSignal, SIGPIPE);
+                pthread_sigmask (SIG_BLOCK, &pipeSignal, nullptr);
+                for (std::size_t done = 0; done < size;)
+                {
+                    const auto n = write (fds[1], data + done, size - done);
+                    if (n <= 0)
+                        break;
+                    done += (std::size_t) n;
+                }
+                close (fds[1]);
+            });
         }
         else
         {
-            fd = memfd_create ("fuzz-input", MFD_CLOEXEC);
-            if (fd < 0 || write (fd, data, size) != (ssize_t) size)
-                return "no memory file";
+            fd = anonymousFile (data, size);
+            if (fd < 0)
+                return "no temporary file";
         }
-        struct Closer { int fd; ~Closer() { close (fd); } } closer { fd };
+        // The reader goes first (its end of the pipe closes, so that the feeder ends), then the
+        // feeder, then the descriptor.
+        struct Closer
+        {
+            int fd;
+            std::thread& feeder;
+            ~Closer()
+            {
+                close (fd);
+                if (feeder.joinable())
+                    feeder.join();
+            }
+        } closer { fd, feeder };
 
         std::unique_ptr<render::AudioReader> reader;
         try
         {
-            reader = std::make_unique<render::AudioReader> (render::InputFile::open ("/proc/self/fd/" + juce::String (fd)));
+            reader = std::make_unique<render::AudioReader> (render::InputFile::open ("/dev/fd/" + juce::String (fd)));
             render::checkInput (settings, reader->info(), "fuzz");
         }
         catch (const render::UsageError&)
@@ -409,7 +450,7 @@ std::vector<std::vector<std::uint8_t>> audioFileSeeds()
         info.sampleRate = s.rate;
         info.channels = s.channels;
         info.bits = s.bits;
-        const int fd = memfd_create ("seed", MFD_CLOEXEC);
+        const int fd = anonymousFile (nullptr, 0);
         {
             render::AudioWriter writer (fd, false, render::outputSpecFor (s.extension, info, s.bits, true, "seed"), s.rate, s.channels);
             writer.write (buffer, 3000);

@@ -46,7 +46,7 @@ inline Run runProgram (const juce::File& folder, std::vector<std::string> string
     argv.push_back (nullptr);
 
     int in[2], out[2], err[2];
-    if (pipe2 (in, O_CLOEXEC) != 0 || pipe2 (out, O_CLOEXEC) != 0 || pipe2 (err, O_CLOEXEC) != 0)
+    if (! render::makePipe (in) || ! render::makePipe (out) || ! render::makePipe (err))
         return {};
     const auto started = std::chrono::steady_clock::now();
     const pid_t pid = fork();

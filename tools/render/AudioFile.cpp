@@ -7,11 +7,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
 #include <poll.h>
-#include <sys/eventfd.h>
 #include <thread>
 #include <unistd.h>
 
@@ -101,24 +101,26 @@ struct AudioReader::Source
     juce::int64 position = 0;
     std::atomic<juce::int64> consumed { 0 };
 
-    int pipeRead = -1, stopFeeder = -1;
+    int pipeRead = -1;
+    int stopFeeder[2] = { -1, -1 };   // a byte in it tells the feeder that the reader has gone
     std::thread feeder;
 
     explicit Source (InputFile f) : file (std::move (f)) {}
 
     ~Source()
     {
-        if (stopFeeder >= 0)
+        if (stopFeeder[1] >= 0)
         {
-            const std::uint64_t one = 1;
-            [[maybe_unused]] const auto ignored = ::write (stopFeeder, &one, sizeof one);
+            const char byte = 1;
+            [[maybe_unused]] const auto ignored = ::write (stopFeeder[1], &byte, 1);
         }
         if (pipeRead >= 0)
             ::close (pipeRead);   // a feeder blocked on a full pipe gets EPIPE and ends
         if (feeder.joinable())
             feeder.join();
-        if (stopFeeder >= 0)
-            ::close (stopFeeder);
+        for (int fd : stopFeeder)
+            if (fd >= 0)
+                ::close (fd);
     }
 
     std::string error() const
@@ -137,21 +139,26 @@ struct AudioReader::Source
     void startFeeder()
     {
         int fds[2];
-        stopFeeder = eventfd (0, EFD_CLOEXEC | EFD_NONBLOCK);
-        if (stopFeeder < 0 || pipe2 (fds, O_CLOEXEC) != 0)
+        if (! makePipe (stopFeeder) || ! makePipe (fds, false, true))
             throw std::runtime_error (file.name().toStdString() + ": " + std::strerror (errno));
         pipeRead = fds[0];
-        fcntl (fds[1], F_SETFL, O_NONBLOCK);
         feeder = std::thread ([this, writeEnd = fds[1]]
         {
+            // A write into the pipe after the reader has gone fails with EPIPE here instead of
+            // raising SIGPIPE, whatever the process does with that signal.
+            sigset_t pipeSignal;
+            sigemptyset (&pipeSignal);
+            sigaddset (&pipeSignal, SIGPIPE);
+            pthread_sigmask (SIG_BLOCK, &pipeSignal, nullptr);
+
             std::vector<char> block (65536);
             try
             {
-                while (const auto got = readInput (file, block.data(), (juce::int64) block.size(), 0, stopFeeder))
+                while (const auto got = readInput (file, block.data(), (juce::int64) block.size(), 0, stopFeeder[0]))
                 {
                     for (juce::int64 done = 0; done < got;)
                     {
-                        pollfd wait[3] = { { writeEnd, POLLOUT, 0 }, { interruption::wakeDescriptor(), POLLIN, 0 }, { stopFeeder, POLLIN, 0 } };
+                        pollfd wait[3] = { { writeEnd, POLLOUT, 0 }, { interruption::wakeDescriptor(), POLLIN, 0 }, { stopFeeder[0], POLLIN, 0 } };
                         poll (wait, 3, -1);
                         if (interruption::requested())
                             throw std::runtime_error ("stopped");

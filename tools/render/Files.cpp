@@ -13,7 +13,9 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
-#include <sys/random.h>
+#if defined(__APPLE__)
+ #include <sys/random.h>   // getentropy
+#endif
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -50,7 +52,7 @@ juce::String randomTail()
 {
     static const char alphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
     unsigned char bytes[12];
-    if (getrandom (bytes, sizeof bytes, 0) != (ssize_t) sizeof bytes)
+    if (getentropy (bytes, sizeof bytes) != 0)
         for (auto& b : bytes)
             b = (unsigned char) std::rand();
     juce::String tail;
@@ -67,6 +69,19 @@ bool stillNames (const juce::File& path, int fd)
         && identityFrom (byName) == identityFrom (byDescriptor);
 }
 } // namespace
+
+bool makePipe (int fds[2], bool nonBlockingRead, bool nonBlockingWrite)
+{
+    if (pipe (fds) != 0)
+        return false;
+    for (int end = 0; end < 2; ++end)
+    {
+        fcntl (fds[end], F_SETFD, FD_CLOEXEC);
+        if (end == 0 ? nonBlockingRead : nonBlockingWrite)
+            fcntl (fds[end], F_SETFL, fcntl (fds[end], F_GETFL) | O_NONBLOCK);
+    }
+    return true;
+}
 
 mode_t processUmask()
 {

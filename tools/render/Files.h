@@ -117,4 +117,8 @@ std::vector<juce::File> staleTemporariesOf (const juce::File& target);
 
 // The process's umask, read once.
 mode_t processUmask();
+
+// A pipe whose ends are closed on exec, the read end non-blocking if asked (POSIX's pipe();
+// pipe2 is Linux's own).
+bool makePipe (int fds[2], bool nonBlockingRead = false, bool nonBlockingWrite = false);
 }

@@ -1,5 +1,7 @@
 #include "Interruption.h"
 
+#include "Files.h"
+
 #include <atomic>
 #include <csignal>
 #include <initializer_list>
@@ -32,7 +34,7 @@ void install()
     static const bool installed = []
     {
         int fds[2];
-        if (pipe2 (fds, O_CLOEXEC | O_NONBLOCK) == 0)
+        if (makePipe (fds, true, true))
         {
             wakeRead = fds[0];
             wakeWrite = fds[1];
