@@ -77,3 +77,32 @@ TEST (RenderPipe, AFifoIsReadAsItIsWritten)
     ASSERT_EQ (r.exitCode, 0) << r.err;
     EXPECT_TRUE (bytesOf (folder["out.wav"]) == bytesOf (folder["file.wav"]));
 }
+
+// Through a pipe libsndfile reads without seeking back, which its stream formats stand and some of
+// its decoders do not: WAV, AIFF and AU are read, anything else is refused before libsndfile sees it.
+TEST (RenderPipe, OnlyStreamFormatsAreReadFromAPipe)
+{
+    Folder folder;
+    struct Case { const char* name; int format; bool read; };
+    for (const auto& c : { Case { "in.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, true }, Case { "in.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_24, true },
+                           Case { "in.au", SF_FORMAT_AU | SF_FORMAT_FLOAT, true }, Case { "in.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, false },
+                           Case { "in.mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, false }, Case { "in.caf", SF_FORMAT_CAF | SF_FORMAT_PCM_16, false } })
+    {
+        SCOPED_TRACE (c.name);
+        writeSignal (folder[c.name], 2, 48000.0, 9600, c.format);
+        RunOptions fed;
+        fed.input = bytesOf (folder[c.name]);
+        const auto r = run (folder.dir, { "varimo", "-", "-o", "out.wav", "-q" }, fed);
+        if (c.read)
+        {
+            ASSERT_EQ (r.exitCode, 0) << r.err;
+            EXPECT_EQ (readAudio (folder["out.wav"]).frames(), 9600);
+        }
+        else
+        {
+            EXPECT_EQ (r.exitCode, 2);
+            EXPECT_TRUE (r.err.contains ("stdin: a pipe carries WAV, AIFF or AU; write other formats into a file first")) << r.err;
+        }
+        folder["out.wav"].deleteFile();
+    }
+}

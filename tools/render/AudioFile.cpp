@@ -79,6 +79,16 @@ std::string libraryError (SNDFILE* file)
     return sf_strerror (file);
 }
 
+// WAV (RIFF, RIFX, RF64 and BW64 around WAVE), AIFF and AIFF-C, and AU (either byte order).
+bool isStreamFormat (const std::string& head)
+{
+    const auto at = [&head] (size_t offset, const char* tag) { return head.size() >= offset + 4 && head.compare (offset, 4, tag) == 0; };
+    const bool wav = (at (0, "RIFF") || at (0, "RIFX") || at (0, "RF64") || at (0, "BW64")) && at (8, "WAVE");
+    const bool aiff = at (0, "FORM") && (at (8, "AIFF") || at (8, "AIFC"));
+    const bool au = at (0, ".snd") || at (0, "dns.");
+    return wav || aiff || au;
+}
+
 // The frames of `data` (interleaved) into the buffer's channels.
 void deinterleave (const float* data, juce::AudioBuffer<float>& into, int channels, int frames)
 {
@@ -136,13 +146,30 @@ struct AudioReader::Source
             problem = why;
     }
 
-    void startFeeder()
+    // The first bytes of a pipe, read before libsndfile sees any of it.
+    std::string readHead (size_t count)
+    {
+        std::string head (count, '\0');
+        size_t got = 0;
+        while (got < count)
+        {
+            const auto n = readInput (file, head.data() + got, (juce::int64) (count - got), 0);
+            if (n == 0)
+                break;
+            got += (size_t) n;
+        }
+        head.resize (got);
+        return head;
+    }
+
+    // Hands `head` and then the rest of the pipe on to libsndfile's end of a pipe of our own.
+    void startFeeder (std::string head)
     {
         int fds[2];
         if (! makePipe (stopFeeder) || ! makePipe (fds, false, true))
             throw std::runtime_error (file.name().toStdString() + ": " + std::strerror (errno));
         pipeRead = fds[0];
-        feeder = std::thread ([this, writeEnd = fds[1]]
+        feeder = std::thread ([this, writeEnd = fds[1], head = std::move (head)]
         {
             // A write into the pipe after the reader has gone fails with EPIPE here instead of
             // raising SIGPIPE, whatever the process does with that signal.
@@ -151,28 +178,32 @@ struct AudioReader::Source
             sigaddset (&pipeSignal, SIGPIPE);
             pthread_sigmask (SIG_BLOCK, &pipeSignal, nullptr);
 
+            const auto hand = [&] (const char* bytes, juce::int64 count)
+            {
+                for (juce::int64 done = 0; done < count;)
+                {
+                    pollfd wait[3] = { { writeEnd, POLLOUT, 0 }, { interruption::wakeDescriptor(), POLLIN, 0 }, { stopFeeder[0], POLLIN, 0 } };
+                    poll (wait, 3, -1);
+                    if (interruption::requested())
+                        throw std::runtime_error ("stopped");
+                    if ((wait[2].revents & POLLIN) != 0)
+                        throw std::runtime_error ("");   // the reader has gone
+                    const auto put = ::write (writeEnd, bytes + done, (size_t) (count - done));
+                    if (put < 0 && (errno == EAGAIN || errno == EINTR))
+                        continue;
+                    if (put < 0)
+                        throw std::runtime_error ("");
+                    done += put;
+                    consumed += put;
+                }
+            };
+
             std::vector<char> block (65536);
             try
             {
+                hand (head.data(), (juce::int64) head.size());
                 while (const auto got = readInput (file, block.data(), (juce::int64) block.size(), 0, stopFeeder[0]))
-                {
-                    for (juce::int64 done = 0; done < got;)
-                    {
-                        pollfd wait[3] = { { writeEnd, POLLOUT, 0 }, { interruption::wakeDescriptor(), POLLIN, 0 }, { stopFeeder[0], POLLIN, 0 } };
-                        poll (wait, 3, -1);
-                        if (interruption::requested())
-                            throw std::runtime_error ("stopped");
-                        if ((wait[2].revents & POLLIN) != 0)
-                            throw std::runtime_error ("");   // the reader has gone
-                        const auto put = ::write (writeEnd, block.data() + done, (size_t) (got - done));
-                        if (put < 0 && (errno == EAGAIN || errno == EINTR))
-                            continue;
-                        if (put < 0)
-                            throw std::runtime_error ("");
-                        done += put;
-                        consumed += put;
-                    }
-                }
+                    hand (block.data(), got);
             }
             catch (const std::exception& e)
             {
@@ -243,14 +274,21 @@ AudioReader::AudioReader (InputFile input)
     }
     else
     {
-        source->startFeeder();
+        // Through a pipe libsndfile reads without seeking back, and some of its decoders do not
+        // stand that (its MP3 reader reads before its buffer). Only the stream formats a pipe
+        // carries reach it, known by their first bytes: WAV (RIFF, RIFX, RF64), AIFF and AU.
+        auto head = source->readHead (12);
+        if (interruption::requested())
+            throw std::runtime_error (name + ": stopped");
+        if (! isStreamFormat (head))
+            throw UsageError (name + ": a pipe carries WAV, AIFF or AU; write other formats into a file first");
+        source->startFeeder (std::move (head));
         handle = sf_open_fd (source->pipeRead, SFM_READ, &sf, SF_FALSE);
     }
     if (interruption::requested())
         throw std::runtime_error (name + ": stopped");
     if (handle == nullptr)
-        throw UsageError (name + ": not audio that can be read (" + libraryError (nullptr)
-                          + (source->file.isSeekable() ? ")" : "; a pipe carries WAV, AIFF or AU)"));
+        throw UsageError (name + ": not audio that can be read (" + libraryError (nullptr) + ")");
     details = infoFrom (sf);
 }
 

@@ -12,7 +12,7 @@ struct sf_private_tag;   // libsndfile's SNDFILE
 
 // Audio files through libsndfile, the one reader and writer the renderer trusts. Inputs are read
 // whatever their extension says, by their content: WAV, RF64, W64, AIFF, FLAC, CAF, Ogg Vorbis,
-// Opus, MP3 and the rest libsndfile knows, from files and from pipes (a WAV, AIFF or FLAC stream).
+// Opus, MP3 and the rest libsndfile knows, from files, and WAV, AIFF or AU streams from pipes.
 // The number of frames is what the data holds, read to its end, never what a header claims.
 // Outputs take their format from the target's extension; integer words are made here (rounding,
 // dither, clipping counted), so that every format gets the same samples.
