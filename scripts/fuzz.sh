@@ -25,6 +25,7 @@ root=build/asan/fuzz
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$PWD/tests/fuzz/lsan-suppressions.txt}"
 
 status=0
 printf '%-26s %12s %10s %8s\n' target executions corpus findings
@@ -33,7 +34,7 @@ for t in "${targets[@]}"; do
   findings="$root/findings/$t"
   mkdir -p "$corpus" "$findings" "tests/fuzz/reproducers/$t"
   rm -f "$findings"/*   # earlier findings are in tests/fuzz/reproducers already
-  case "$t" in fuzz_state_*|fuzz_vst3state_*) max_len=70000 ;; fuzz_audiofile_*) max_len=8192 ;; *) max_len=4096 ;; esac
+  case "$t" in fuzz_state_*|fuzz_vst3state_*|fuzz_audiofile_*) max_len=70000 ;; *) max_len=4096 ;; esac
   log="$root/$t.log"
 
   "$bin/$t" -fork="$(nproc)" -max_total_time="$seconds" -max_len="$max_len" \
