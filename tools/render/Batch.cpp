@@ -130,41 +130,55 @@ juce::int64 estimateOf (const AudioInfo& info, const InputFile& file)
 }
 } // namespace
 
-Plan planRender (const Options& o)
+namespace
 {
-    Plan plan;
-    plan.settings = renderSettingsFor (o);
-    plan.clipIsError = o.clipIsError;
-
-    if (o.inputs.isEmpty())
-        throw UsageError ("no input files");
-    if (o.output.isEmpty())
-        throw UsageError ("no output: give -o FILE (one input), -o FOLDER/ or -o - (standard output)");
-
-    // Folders given as inputs stand for their audio files.
+// The inputs the command line names, folders standing for their audio files.
+struct Inputs
+{
     std::vector<InputEntry> entries;
+    bool several = false;   // more than one, or a folder: outputs go into folders
+};
+
+Inputs expandInputs (const Options& o)
+{
+    Inputs inputs;
     bool folderGiven = false;
     for (const auto& path : o.inputs)
     {
         if (path != "-" && fileFor (path).isDirectory())
         {
             folderGiven = true;
-            const auto before = entries.size();
-            addFolder (fileFor (path), {}, o.recursive, entries);
-            if (entries.size() == before)
+            const auto before = inputs.entries.size();
+            addFolder (fileFor (path), {}, o.recursive, inputs.entries);
+            if (inputs.entries.size() == before)
                 throw UsageError (path.toStdString() + ": no audio files in this folder" + (o.recursive ? "" : " (-r takes its subfolders)"));
         }
         else
-            entries.push_back ({ path, {} });
+            inputs.entries.push_back ({ path, {} });
     }
-    if (std::count_if (entries.begin(), entries.end(), [] (const InputEntry& e) { return e.path == "-"; }) > 1)
+    if (std::count_if (inputs.entries.begin(), inputs.entries.end(), [] (const InputEntry& e) { return e.path == "-"; }) > 1)
         throw UsageError ("-: standard input can be read once");
+    inputs.several = inputs.entries.size() > 1 || folderGiven;
+    return inputs;
+}
 
-    const bool toStdout = o.output == "-";
-    const bool several = entries.size() > 1 || folderGiven;
-    if (toStdout && several)
+// Where outputs and plots go: a file, standard output, or folders (made only once everything is
+// checked; here only whether they can be).
+struct Destinations
+{
+    bool toStdout = false;
+    juce::File outputFolder, plotFolder;   // none: the file named, or no plot
+    bool outputToFolder() const { return outputFolder != juce::File(); }
+    bool plotsToFolder() const { return plotFolder != juce::File(); }
+};
+
+Destinations checkDestinations (const Options& o, bool several)
+{
+    Destinations d;
+    d.toStdout = o.output == "-";
+    if (d.toStdout && several)
         throw UsageError ("-o -: standard output takes the render of one input");
-    if (toStdout && isatty (STDOUT_FILENO))
+    if (d.toStdout && isatty (STDOUT_FILENO))
         throw UsageError ("-o -: standard output is a terminal; pipe it into a program or redirect it into a file");
     if (several && ! namesFolder (o.output))
         throw UsageError ("-o " + o.output.toStdString() + ": several inputs need an output folder (an existing one, or a name ending in /)");
@@ -172,96 +186,149 @@ Plan planRender (const Options& o)
         throw UsageError ("--plot " + o.plot.toStdString() + ": several inputs need a folder for their plots (an existing one, or a name ending in /)");
     if (o.type.isNotEmpty() && ! (several || namesFolder (o.output)))
         throw UsageError ("--type names the format of files written into a folder; a file's own extension names its format");
-    if (o.plot.isNotEmpty() && o.plot != "-" && ! namesFolder (o.plot) && ! fileFor (o.plot).hasFileExtension ("png"))
+    if (o.plot.isNotEmpty() && ! namesFolder (o.plot) && ! fileFor (o.plot).hasFileExtension ("png"))
         throw UsageError ("--plot " + o.plot.toStdString() + ": plots are .png files");
 
-    const bool outputToFolder = ! toStdout && namesFolder (o.output);
-    const bool plotsToFolder = o.plot.isNotEmpty() && namesFolder (o.plot);
-    const auto outputFolder = outputToFolder ? fileFor (o.output) : juce::File();
-    const auto plotFolder = plotsToFolder ? fileFor (o.plot) : juce::File();
-    if (outputToFolder && ! outputFolder.isDirectory())
-        checkCanMake (outputFolder, "-o " + o.output.toStdString());
-    if (plotsToFolder && ! plotFolder.isDirectory())
-        checkCanMake (plotFolder, "--plot " + o.plot.toStdString());
+    if (! d.toStdout && namesFolder (o.output))
+        d.outputFolder = fileFor (o.output);
+    if (o.plot.isNotEmpty() && namesFolder (o.plot))
+        d.plotFolder = fileFor (o.plot);
+    if (d.outputToFolder() && ! d.outputFolder.isDirectory())
+        checkCanMake (d.outputFolder, "-o " + o.output.toStdString());
+    if (d.plotsToFolder() && ! d.plotFolder.isDirectory())
+        checkCanMake (d.plotFolder, "--plot " + o.plot.toStdString());
+    return d;
+}
 
+// One input read as far as its header, checked against the chain, and its output and plot named.
+// A UsageError says why it cannot be rendered.
+void planJob (Job& job, const InputEntry& entry, const Options& o, const Destinations& d, Plan& plan, Names& names)
+{
+    const auto shown = job.shownInput.toStdString();
+    auto file = InputFile::open (entry.path);
+    job.inputIdentity = file.identity();
+    plan.inputs.push_back (file.identity());
+    const bool seekable = file.isSeekable();
+    if (plan.settings.automated() && ! seekable)
+        throw UsageError (shown + ": --automate runs over the whole input, and a pipe's length is known only at its end");
+    auto reader = std::make_unique<AudioReader> (std::move (file));
+    job.info = reader->info();
+    job.estimatedFrames = estimateOf (job.info, reader->file());
+    checkInput (plan.settings, job.info, shown);
+    if (! seekable)
+        job.keptReader = std::move (reader);
+
+    const auto inputFile = entry.path == "-" ? juce::File ("/stdin.wav") : fileFor (entry.path);
+    if (d.toStdout)
+    {
+        job.toStandardOutput = true;
+        job.spec = streamSpecFor (job.info, o.bits, o.dither);
+        struct stat out;
+        if (fstat (STDOUT_FILENO, &out) == 0 && S_ISREG (out.st_mode))
+            for (const auto& input : plan.inputs)
+                if (FileIdentity { out.st_dev, out.st_ino } == input)
+                    throw UsageError ("-o -: standard output is the input " + shown);
+    }
+    else
+    {
+        juce::String note;
+        if (d.outputToFolder())
+        {
+            const auto folder = d.outputFolder.getChildFile (entry.subfolder);
+            const auto extension = o.type.isNotEmpty() ? o.type
+                                 : (inputFile.getFileExtension().isEmpty() ? juce::String ("wav") : inputFile.getFileExtension().substring (1));
+            job.output = names.claim (folder, inputFile.getFileNameWithoutExtension(), extension, ! folder.isDirectory(), note);
+        }
+        else
+        {
+            job.output = Target::check (o.output);
+            names.claimGiven (*job.output, "-o");
+        }
+        if (note.isNotEmpty())
+            job.notes.add (note);
+        job.spec = outputSpecFor (job.output->file.getFileExtension(), job.info, o.bits, o.dither,
+                                  job.output->file.getFullPathName().toStdString());
+    }
+    checkWritable (job.spec, job.info.sampleRate, job.info.channels, job.output ? job.output->file.getFullPathName().toStdString() : "-o -");
+
+    if (o.plot.isEmpty())
+        return;
+    juce::String note;
+    if (d.plotsToFolder())
+    {
+        const auto folder = d.plotFolder.getChildFile (entry.subfolder);
+        job.plot = names.claim (folder, inputFile.getFileNameWithoutExtension(), "png", ! folder.isDirectory(), note);
+    }
+    else
+    {
+        job.plot = Target::check (o.plot);
+        names.claimGiven (*job.plot, "--plot");
+    }
+    if (note.isNotEmpty())
+        job.notes.add ("its plot is " + note);
+}
+
+// No target may be an input, however its path is spelled (links, "..", another mount point): files
+// are compared by what they are.
+void refuseTargetsThatAreInputs (const Plan& plan)
+{
+    const auto refuse = [&plan] (const std::optional<Target>& target, const std::string& what)
+    {
+        if (target && target->existing)
+            for (const auto& job : plan.jobs)
+                if (job->skipped.empty() && job->inputIdentity == *target->existing)
+                    throw UsageError (what + " " + target->file.getFullPathName().toStdString() + ": would replace the input "
+                                      + job->shownInput.toStdString());
+    };
+    for (const auto& job : plan.jobs)
+    {
+        refuse (job->output, "the output");
+        refuse (job->plot, "the plot");
+    }
+    refuse (plan.saveState, "--save-state");
+}
+
+// The folders to make, each once, parents first.
+std::vector<juce::File> foldersToMake (const Plan& plan)
+{
+    std::set<juce::String> folders;
+    for (const auto& job : plan.jobs)
+        for (const auto* target : { &job->output, &job->plot })
+            if (*target && ! (*target)->file.getParentDirectory().isDirectory())
+                folders.insert ((*target)->file.getParentDirectory().getFullPathName());
+    std::vector<juce::File> files;
+    for (const auto& f : folders)
+        files.push_back (juce::File (f));
+    return files;
+}
+} // namespace
+
+Plan planRender (const Options& o)
+{
+    Plan plan;
+    plan.settings = renderSettingsFor (o);
+    plan.clipIsError = o.clipIsError;
+    if (o.inputs.isEmpty())
+        throw UsageError ("no input files");
+    if (o.output.isEmpty())
+        throw UsageError ("no output: give -o FILE (one input), -o FOLDER/ or -o - (standard output)");
+
+    const auto inputs = expandInputs (o);
+    const auto destinations = checkDestinations (o, inputs.several);
     Names names;
-    for (const auto& entry : entries)
+    for (const auto& entry : inputs.entries)
     {
         auto job = std::make_unique<Job>();
         job->input = entry.path;
         job->shownInput = entry.path == "-" ? juce::String ("stdin") : entry.path;
         try
         {
-            const auto shown = job->shownInput.toStdString();
-            auto file = InputFile::open (entry.path);
-            job->inputIdentity = file.identity();
-            plan.inputs.push_back (file.identity());
-            const bool seekable = file.isSeekable();
-            if (plan.settings.automated() && ! seekable)
-                throw UsageError (shown + ": --automate runs over the whole input, and a pipe's length is known only at its end");
-            auto reader = std::make_unique<AudioReader> (std::move (file));
-            job->info = reader->info();
-            job->estimatedFrames = estimateOf (job->info, reader->file());
-            checkInput (plan.settings, job->info, shown);
-            if (! seekable)
-                job->keptReader = std::move (reader);
-
-            // Where it goes, and as what.
-            const auto inputFile = entry.path == "-" ? juce::File ("/stdin.wav") : fileFor (entry.path);
-            if (toStdout)
-            {
-                job->toStandardOutput = true;
-                job->spec = streamSpecFor (job->info, o.bits, o.dither);
-                struct stat out;
-                if (fstat (STDOUT_FILENO, &out) == 0 && S_ISREG (out.st_mode))
-                    for (const auto& input : plan.inputs)
-                        if (FileIdentity { out.st_dev, out.st_ino } == input)
-                            throw UsageError ("-o -: standard output is the input " + shown);
-            }
-            else
-            {
-                juce::String note;
-                if (outputToFolder)
-                {
-                    const auto folder = outputFolder.getChildFile (entry.subfolder);
-                    const auto extension = o.type.isNotEmpty() ? o.type
-                                                               : (inputFile.getFileExtension().isEmpty() ? juce::String ("wav")
-                                                                                                         : inputFile.getFileExtension().substring (1));
-                    job->output = names.claim (folder, inputFile.getFileNameWithoutExtension(), extension, ! folder.isDirectory(), note);
-                }
-                else
-                {
-                    job->output = Target::check (o.output);
-                    names.claimGiven (*job->output, "-o");
-                }
-                if (note.isNotEmpty())
-                    job->notes.add (note);
-                job->spec = outputSpecFor (job->output->file.getFileExtension(), job->info, o.bits, o.dither,
-                                           job->output->file.getFullPathName().toStdString());
-            }
-            checkWritable (job->spec, job->info.sampleRate, job->info.channels,
-                           job->output ? job->output->file.getFullPathName().toStdString() : "-o -");
-
-            if (o.plot.isNotEmpty())
-            {
-                juce::String note;
-                if (plotsToFolder)
-                {
-                    const auto folder = plotFolder.getChildFile (entry.subfolder);
-                    job->plot = names.claim (folder, inputFile.getFileNameWithoutExtension(), "png", ! folder.isDirectory(), note);
-                }
-                else
-                {
-                    job->plot = Target::check (o.plot);
-                    names.claimGiven (*job->plot, "--plot");
-                }
-                if (note.isNotEmpty())
-                    job->notes.add ("its plot is " + note);
-            }
+            planJob (*job, entry, o, destinations, plan, names);
         }
         catch (const UsageError& e)
         {
-            if (! several)
+            // One input of a batch that cannot be rendered is skipped; alone, it refuses the command.
+            if (! inputs.several)
                 throw;
             job->skipped = e.what();
         }
@@ -273,32 +340,8 @@ Plan planRender (const Options& o)
         plan.saveState = Target::check (o.saveState);
         names.claimGiven (*plan.saveState, "--save-state");
     }
-
-    // No target may be an input, however its path is spelled (links, "..", another mount point):
-    // files are compared by what they are.
-    const auto refuseInputs = [&plan] (const std::optional<Target>& target, const std::string& what)
-    {
-        if (target && target->existing)
-            for (const auto& job : plan.jobs)
-                if (job->skipped.empty() && job->inputIdentity == *target->existing)
-                    throw UsageError (what + " " + target->file.getFullPathName().toStdString() + ": would replace the input "
-                                      + job->shownInput.toStdString());
-    };
-    for (const auto& job : plan.jobs)
-    {
-        refuseInputs (job->output, "the output");
-        refuseInputs (job->plot, "the plot");
-    }
-    refuseInputs (plan.saveState, "--save-state");
-
-    // The folders to make, each once, parents first.
-    std::set<juce::String> folders;
-    for (const auto& job : plan.jobs)
-        for (const auto* target : { &job->output, &job->plot })
-            if (*target && ! (*target)->file.getParentDirectory().isDirectory())
-                folders.insert ((*target)->file.getParentDirectory().getFullPathName());
-    for (const auto& f : folders)
-        plan.foldersToMake.push_back (juce::File (f));
+    refuseTargetsThatAreInputs (plan);
+    plan.foldersToMake = foldersToMake (plan);
     return plan;
 }
 

@@ -71,27 +71,11 @@ double parseDouble (const juce::String& option, const juce::String& text)
 }
 } // namespace
 
-Options parseCommandLine (int argc, const char* const* argv)
+namespace
 {
-    Options o;
-    juce::StringArray args;
-    for (int i = 1; i < argc; ++i)
-        args.add (juce::String::fromUTF8 (argv[i]));
-
-    // --help and --version win wherever they stand (before a "--").
-    for (const auto& a : args)
-    {
-        if (a == "--")
-            break;
-        if (a == "-h" || a == "--help" || a == "-V" || a == "--version")
-        {
-            o.command = a == "-h" || a == "--help" ? Options::Command::help : Options::Command::version;
-            return o;
-        }
-    }
-    if (args.isEmpty())
-        throw UsageError ("nothing to do: give a plug-in, inputs and -o OUTPUT");
-
+// The options into `o`; returns the words that are no option (plug-ins, stages, inputs), in order.
+juce::StringArray takeOptions (const juce::StringArray& args, Options& o)
+{
     auto value = [&] (int& i) -> juce::String
     {
         if (i + 1 >= args.size())
@@ -129,26 +113,31 @@ Options parseCommandLine (int argc, const char* const* argv)
     }
     if (o.bits != 0 && o.bits != 16 && o.bits != 24 && o.bits != 32)
         throw UsageError ("--bits " + std::to_string (o.bits) + ": use 16, 24 or 32");
-    if (positional.isEmpty())
-        throw UsageError ("no plug-in given");
+    return positional;
+}
 
-    const auto& first = positional[0];
+// The command and its words: "curve PLUGIN", "signal FILE", or stages (leading, as long as the
+// words name stages) and inputs.
+void placeWords (const juce::StringArray& words, Options& o)
+{
+    if (words.isEmpty())
+        throw UsageError ("no plug-in given");
+    const auto& first = words[0];
     if (first == "curve" || first == "signal")
     {
         o.command = first == "curve" ? Options::Command::curve : Options::Command::signal;
-        if (o.command == Options::Command::curve && positional.size() < 2)
+        if (o.command == Options::Command::curve && words.size() < 2)
             throw UsageError ("curve needs a plug-in: velderkin-render curve quelvox ...");
         if (o.command == Options::Command::curve)
-            o.stages.add (positional[1]);
-        for (int i = o.command == Options::Command::curve ? 2 : 1; i < positional.size(); ++i)
-            o.inputs.add (positional[i]);
-        return o;
+            o.stages.add (words[1]);
+        for (int i = o.command == Options::Command::curve ? 2 : 1; i < words.size(); ++i)
+            o.inputs.add (words[i]);
+        return;
     }
 
-    // The stages lead; the first word that names no stage starts the inputs.
     int i = 0;
-    for (; i < positional.size() && namesStage (positional[i]); ++i)
-        o.stages.add (positional[i]);
+    for (; i < words.size() && namesStage (words[i]); ++i)
+        o.stages.add (words[i]);
     if (o.stages.isEmpty())
     {
         juce::StringArray names;
@@ -157,8 +146,33 @@ Options parseCommandLine (int argc, const char* const* argv)
         throw UsageError ("unknown plug-in '" + first.upToFirstOccurrenceOf (":", false, false).toStdString() + "': use "
                           + names.joinIntoString (", ").toStdString() + " or widen:DB");
     }
-    for (; i < positional.size(); ++i)
-        o.inputs.add (positional[i]);
+    for (; i < words.size(); ++i)
+        o.inputs.add (words[i]);
+}
+} // namespace
+
+Options parseCommandLine (int argc, const char* const* argv)
+{
+    Options o;
+    juce::StringArray args;
+    for (int i = 1; i < argc; ++i)
+        args.add (juce::String::fromUTF8 (argv[i]));
+
+    // --help and --version win wherever they stand (before a "--").
+    for (const auto& a : args)
+    {
+        if (a == "--")
+            break;
+        if (a == "-h" || a == "--help" || a == "-V" || a == "--version")
+        {
+            o.command = a == "-h" || a == "--help" ? Options::Command::help : Options::Command::version;
+            return o;
+        }
+    }
+    if (args.isEmpty())
+        throw UsageError ("nothing to do: give a plug-in, inputs and -o OUTPUT");
+
+    placeWords (takeOptions (args, o), o);
     return o;
 }
 }

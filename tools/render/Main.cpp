@@ -131,31 +131,10 @@ void report (const Job& job)
              + juce::String::formatted ("%+.1f", 20.0 * std::log10 (std::max (1.0e-12f, job.clipping.peak))) + " dBFS); --bits 32 keeps them in a float file");
 }
 
-int runRender (const Options& o)
+// The jobs on `threads` workers, with a progress bar on a terminal (in seconds of audio, each file
+// at its own rate) and each job reported as it finishes. Returns the wall-clock seconds taken.
+double renderAll (RenderRun& run, const std::vector<Job*>& jobs, int threads, bool quiet)
 {
-    auto plan = planRender (o);
-    int skipped = 0;
-    for (const auto& job : plan.jobs)
-        if (! job->skipped.empty())
-        {
-            say (juce::String (job->skipped) + "; skipped");
-            ++skipped;
-        }
-    if (skipped == (int) plan.jobs.size())
-    {
-        say ("nothing to render; nothing was written");
-        return 2;
-    }
-
-    makeFolders (plan);
-    RenderRun run (plan);
-
-    std::vector<Job*> jobs;
-    for (const auto& job : plan.jobs)
-        if (job->skipped.empty())
-            jobs.push_back (job.get());
-
-    const int threads = std::max (1, std::min ((int) jobs.size(), o.jobs > 0 ? o.jobs : (int) std::thread::hardware_concurrency()));
     const std::atomic<bool> cancel { false };
     std::atomic<size_t> next { 0 };
     const auto started = std::chrono::steady_clock::now();
@@ -167,11 +146,10 @@ int runRender (const Options& o)
                 run.run (*jobs[j], cancel);
         });
 
-    // Progress in seconds of audio, each file at its own rate; each job reported as it finishes.
     double totalSeconds = 0.0;
     for (const auto* job : jobs)
         totalSeconds += (double) job->estimatedFrames / job->info.sampleRate;
-    const bool progress = ! o.quiet && isatty (STDERR_FILENO);
+    const bool progress = ! quiet && isatty (STDERR_FILENO);
     const auto elapsed = [&] { return std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count(); };
     std::vector<bool> reported (jobs.size(), false);
     for (bool done = false; ! done;)
@@ -181,8 +159,7 @@ int runRender (const Options& o)
         double secondsDone = 0.0;
         for (size_t j = 0; j < jobs.size(); ++j)
         {
-            const auto frames = jobs[j]->framesDone.load();
-            secondsDone += (double) std::min (frames, std::max (frames, jobs[j]->estimatedFrames)) / jobs[j]->info.sampleRate;
+            secondsDone += (double) jobs[j]->framesDone.load() / jobs[j]->info.sampleRate;
             if (! jobs[j]->finished.load())
                 continue;
             ++finished;
@@ -203,9 +180,13 @@ int runRender (const Options& o)
         w.join();
     if (progress)
         std::fprintf (stderr, "\r%80s\r", "");
-    const double wall = elapsed();
+    return elapsed();
+}
 
-    // What was written, truthfully, whatever stopped the rest.
+// What was written, truthfully, whatever stopped the rest; the summary when everything was. The
+// exit status: 0 all written, 1 something failed or was skipped, 128 + n stopped by signal n.
+int conclude (const Plan& plan, const std::vector<Job*>& jobs, int skipped, double wall, int threads, bool quiet)
+{
     juce::StringArray written;
     int failed = skipped;
     double audioSeconds = 0.0;
@@ -215,21 +196,19 @@ int runRender (const Options& o)
         failed += job->error.empty() ? 0 : 1;
         audioSeconds += (double) job->result.frames / std::max (1.0, job->result.sampleRate);
     }
-    const bool allWritten = failed == 0;
-    if (interruption::requested() && ! allWritten)
+    if (interruption::requested() && failed > 0)
     {
         say (juce::String ("stopped by ") + signalName (interruption::signalNumber()) + "; "
              + (written.isEmpty() ? "nothing was replaced" : "written before the stop: " + written.joinIntoString (", ") + "; nothing else was replaced"));
         return 128 + interruption::signalNumber();
     }
-    if (! allWritten)
+    if (failed > 0)
     {
         say (juce::String (failed) + " of " + juce::String ((int) plan.jobs.size()) + " input" + (plan.jobs.size() == 1 ? "" : "s") + " failed; "
              + (written.isEmpty() ? "nothing was replaced" : "written: " + written.joinIntoString (", ")));
         return 1;
     }
-
-    if (! o.quiet)
+    if (! quiet)
     {
         std::fprintf (stderr, "%d file%s, %.1f s of audio in %.2f s: %.1fx real time (%d thread%s)\n", (int) jobs.size(),
                       jobs.size() == 1 ? "" : "s", audioSeconds, wall, wall > 0.0 ? audioSeconds / wall : 0.0, threads, threads == 1 ? "" : "s");
@@ -240,6 +219,34 @@ int runRender (const Options& o)
         }
     }
     return 0;
+}
+
+int runRender (const Options& o)
+{
+    auto plan = planRender (o);
+    std::vector<Job*> jobs;
+    int skipped = 0;
+    for (const auto& job : plan.jobs)
+    {
+        if (job->skipped.empty())
+        {
+            jobs.push_back (job.get());
+            continue;
+        }
+        say (juce::String (job->skipped) + "; skipped");
+        ++skipped;
+    }
+    if (jobs.empty())
+    {
+        say ("nothing to render; nothing was written");
+        return 2;
+    }
+
+    makeFolders (plan);
+    RenderRun run (plan);
+    const int threads = std::max (1, std::min ((int) jobs.size(), o.jobs > 0 ? o.jobs : (int) std::thread::hardware_concurrency()));
+    const double wall = renderAll (run, jobs, threads, o.quiet);
+    return conclude (plan, jobs, skipped, wall, threads, o.quiet);
 }
 } // namespace
 

@@ -209,6 +209,35 @@ juce::Path curvePath (const Axes& axes, const StaticCurve& curve)
     return path;
 }
 
+// The band an automation sweeps: along the lowest of its curves and back along the highest, with
+// the curve at the end dashed.
+void drawAutomatedBand (juce::Graphics& g, const Axes& axes, const std::vector<StaticCurve>& curves)
+{
+    const auto& inputs = curves.front().points;
+    const auto outputAt = [&curves] (size_t i, bool highest)
+    {
+        double v = curves.front().points[i].outputDb;
+        for (const auto& c : curves)
+            v = highest ? std::max (v, c.points[i].outputDb) : std::min (v, c.points[i].outputDb);
+        return v;
+    };
+    juce::Path band;
+    band.startNewSubPath (axes.x (inputs[0].inputDb), axes.y (outputAt (0, false)));
+    for (size_t i = 1; i < inputs.size(); ++i)
+        band.lineTo (axes.x (inputs[i].inputDb), axes.y (outputAt (i, false)));
+    for (size_t i = inputs.size(); i-- > 0;)
+        band.lineTo (axes.x (inputs[i].inputDb), axes.y (outputAt (i, true)));
+    band.closeSubPath();
+    g.setColour (outputColour.withAlpha (0.22f));
+    g.fillPath (band);
+
+    const float dashes[] = { 4.0f, 4.0f };
+    juce::Path end;
+    juce::PathStrokeType (2.0f).createDashedStroke (end, curvePath (axes, curves.back()), dashes, 2);
+    g.setColour (outputColour);
+    g.fillPath (end);
+}
+
 // The static curve, square in dB, with the line of no change, the threshold and the knee; an
 // automation's sweep is the shaded band between the lowest and the highest curve it passes.
 void drawCurve (juce::Graphics& g, const PlotInfo& info, juce::Rectangle<float> area)
@@ -245,35 +274,7 @@ void drawCurve (juce::Graphics& g, const PlotInfo& info, juce::Rectangle<float> 
         }
         if (! info.automatedCurves.empty())
         {
-            // The band: along the lowest curve's points and back along the highest's.
-            juce::Path band;
-            const size_t n = info.automatedCurves.front().points.size();
-            for (size_t i = 0; i < n; ++i)
-            {
-                double v = std::numeric_limits<double>::max();
-                for (const auto& c : info.automatedCurves)
-                    v = std::min (v, c.points[i].outputDb);
-                const juce::Point<float> p (axes.x (info.automatedCurves.front().points[i].inputDb), axes.y (v));
-                if (i == 0)
-                    band.startNewSubPath (p);
-                else
-                    band.lineTo (p);
-            }
-            for (size_t i = n; i-- > 0;)
-            {
-                double v = std::numeric_limits<double>::lowest();
-                for (const auto& c : info.automatedCurves)
-                    v = std::max (v, c.points[i].outputDb);
-                band.lineTo (axes.x (info.automatedCurves.front().points[i].inputDb), axes.y (v));
-            }
-            band.closeSubPath();
-            g.setColour (outputColour.withAlpha (0.22f));
-            g.fillPath (band);
-            const float dashes[] = { 4.0f, 4.0f };
-            juce::Path end;
-            juce::PathStrokeType (2.0f).createDashedStroke (end, curvePath (axes, info.automatedCurves.back()), dashes, 2);
-            g.setColour (outputColour);
-            g.fillPath (end);
+            drawAutomatedBand (g, axes, info.automatedCurves);
             legend = { { "curve at the start", outputColour }, { "automated range", outputColour.withAlpha (0.35f) } };
         }
         const float dashes[] = { 6.0f, 5.0f };
