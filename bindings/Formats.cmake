@@ -21,8 +21,16 @@ set_target_properties(juce_audio_plugin_client_VST3 PROPERTIES INTERFACE_SOURCES
 
 # A format binary exports its entry points and nothing else: no symbol of JUCE, of the standard
 # library's templates or of the static libraries may clash with a host's. Unused code is dropped.
-# (GNU toolchains; on macOS JUCE's own export lists apply.)
+# (GNU toolchains, MinGW included; on macOS JUCE's own export lists apply, and MSVC exports only
+# what is marked.)
 function(vk_limit_exports format_target)
+    if(MINGW)
+        # A DLL exports what JUCE marks __declspec(dllexport), its entry points, and nothing of the
+        # static libraries; the C++ runtime and threads are linked in, so that it needs only the
+        # system's DLLs.
+        target_link_options(${format_target} PRIVATE -static -Wl,--exclude-libs,ALL -Wl,--gc-sections)
+        return()
+    endif()
     if(APPLE OR WIN32)
         return()
     endif()

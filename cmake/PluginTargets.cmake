@@ -42,8 +42,15 @@ function(vk_add_plugin target)
         VISIBILITY_INLINES_HIDDEN ON
         CXX_VISIBILITY_PRESET hidden)
 
-    # LV2 is the project's own binding (bindings/lv2), not JUCE's wrapper.
-    set(juce_formats ${VK_FORMATS})
+    # The plug-in's formats that this build makes (VK_PLUGIN_FORMATS). LV2 is the project's own
+    # binding (bindings/lv2), not JUCE's wrapper.
+    set(formats_built "")
+    foreach(format IN LISTS VK_FORMATS)
+        if(format IN_LIST VK_PLUGIN_FORMATS)
+            list(APPEND formats_built ${format})
+        endif()
+    endforeach()
+    set(juce_formats ${formats_built})
     list(REMOVE_ITEM juce_formats LV2)
 
     set(vst3_categories)
@@ -74,7 +81,7 @@ function(vk_add_plugin target)
     target_sources(${target} PRIVATE ${VK_ENTRY})
     target_link_libraries(${target} PRIVATE ${core} vk_audio_processors vk_warnings)
 
-    if("LV2" IN_LIST VK_FORMATS)
+    if("LV2" IN_LIST formats_built)
         vk_add_lv2_bundle(${target} "${VK_NAME}" ${VK_NAMESPACE} ${core} "${VK_ENTRY}")
     endif()
 
@@ -91,9 +98,12 @@ function(vk_add_plugin target)
         if(format_target MATCHES "_Standalone$")
             install(TARGETS ${format_target} RUNTIME DESTINATION "${VK_APP_INSTALL_DIR}")
         elseif(format_target MATCHES "_VST$")
-            # Linux hosts list a VST2 plug-in by its file name: "++varimo.so", no "lib".
+            # Hosts list a VST2 plug-in by its file name: "++varimo.so" or "++varimo.dll", no "lib".
             set_target_properties(${format_target} PROPERTIES PREFIX "")
             install(TARGETS ${format_target} LIBRARY DESTINATION "${VK_VST2_INSTALL_DIR}")
+        elseif(format_target MATCHES "_AU$")
+            install(DIRECTORY "$<GENEX_EVAL:$<TARGET_PROPERTY:${format_target},JUCE_PLUGIN_ARTEFACT_FILE>>"
+                    DESTINATION "${VK_AU_INSTALL_DIR}" USE_SOURCE_PERMISSIONS)
         elseif(format_target MATCHES "_VST3$")
             # The VST3 client reads a host's state with the bindings' VST3 state reader.
             target_link_libraries(${format_target} PRIVATE vk_bindings)

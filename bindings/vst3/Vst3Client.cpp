@@ -5,10 +5,21 @@
 // JUCE's GetPluginFactory keeps its name under a macro, so that the entry point below can call it
 // and then have the factory make the guarded component: a subclass of JUCE's, so that every
 // interface a host asks the component for is still the one object (the VST2-derived class IDs and
-// everything else stay JUCE's).
+// everything else stay JUCE's). JUCE's function is not exported under its new name: the SDK's
+// export attribute is empty while JUCE's file is compiled (a Windows DLL exports whatever is
+// marked, whatever a linker script says) and is the SDK's again for the entry point below.
+#include <pluginterfaces/base/fplatform.h>
+#undef SMTG_EXPORT_SYMBOL
+#define SMTG_EXPORT_SYMBOL
 #define GetPluginFactory juceGetPluginFactory
 #include <juce_audio_plugin_client/juce_audio_plugin_client_VST3.cpp>
 #undef GetPluginFactory
+#undef SMTG_EXPORT_SYMBOL
+#if SMTG_OS_WINDOWS
+ #define SMTG_EXPORT_SYMBOL __declspec (dllexport)
+#else
+ #define SMTG_EXPORT_SYMBOL __attribute__ ((visibility ("default")))
+#endif
 
 #if JucePlugin_Build_VST3
 
