@@ -106,6 +106,18 @@ std::string nonsenseExtensible()
     return riff (fmt + data + pcmFrames (1000));
 }
 
+// A chunk before the audio that claims 4 GB (the fuzzer's find: through a pipe libsndfile tried to
+// skip it, allocating, for minutes and beyond the reach of SIGTERM).
+std::string hugeChunkBeforeTheAudio()
+{
+    std::string fact = "fact";
+    put32 (fact, 0xfffffff8u);
+    put32 (fact, 1000);
+    std::string data = "data";
+    put32 (data, 4000);
+    return riff (fmtChunk() + fact + data + pcmFrames (1000));
+}
+
 // A recording cut short: the data chunk claims 2 GB.
 std::string cutShort()
 {
@@ -153,6 +165,7 @@ TEST (RenderHostileFiles, RenderWhatTheDataHoldsOrRefuseAtOnce)
         { "rf64-claims.wav", rf64Claims(), 1000 },
         { "extensible.wav", nonsenseExtensible(), -1 },
         { "cut-short.wav", cutShort(), 1000 },
+        { "huge-chunk.wav", hugeChunkBeforeTheAudio(), -1 },
         { "flac-claims.flac", flacClaims (folder["scratch.flac"]), 3000 },
         { "no-bits.aiff", aiffWithoutBits (folder["scratch.aiff"]), -1 },
         { "empty.wav", std::string(), -1 },

@@ -262,6 +262,63 @@ private:
     std::string problem;
 };
 
+namespace
+{
+// The rest of a stream's header after its first 12 bytes, up to where the audio starts, read chunk
+// by chunk. Through a pipe libsndfile reads a header by skipping or holding what each chunk claims,
+// and a damaged chunk that claims gigabytes keeps it busy (or allocating) without end, beyond the
+// reach of any signal. So it is handed only headers whose every chunk is here in full: a chunk
+// before the audio that claims more than a header can need is refused here.
+std::string headerUpToAudio (AudioReader::Source& source, std::string head, const std::string& name)
+{
+    constexpr size_t limit = 1 << 20;
+    const auto more = [&] (size_t count)
+    {
+        auto bytes = source.readHead (count);
+        if (interruption::requested())
+            throw std::runtime_error (name + ": stopped");
+        if (bytes.size() < count)
+            throw UsageError (name + ": the stream ends inside its header");
+        head += bytes;
+    };
+    const auto word = [&head] (size_t at, bool bigEndian)
+    {
+        std::uint32_t v = 0;
+        for (int i = 0; i < 4; ++i)
+            v |= (std::uint32_t) (unsigned char) head[at + (size_t) i] << (bigEndian ? 8 * (3 - i) : 8 * i);
+        return v;
+    };
+
+    // AU: a fixed header that says where its audio starts.
+    if (head.compare (0, 4, ".snd") == 0 || head.compare (0, 4, "dns.") == 0)
+    {
+        const auto offset = word (4, head[0] == '.');
+        if (offset < 24 || offset > limit)
+            throw UsageError (name + ": an AU header that says its audio starts at byte " + std::to_string (offset));
+        more (offset - head.size());
+        return head;
+    }
+
+    // WAV's and AIFF's chunks, each an ID and a size, until the audio's.
+    const bool aiff = head.compare (0, 4, "FORM") == 0;
+    const bool bigEndian = aiff || head.compare (0, 4, "RIFX") == 0;
+    const char* audio = aiff ? "SSND" : "data";
+    for (;;)
+    {
+        more (8);
+        const auto at = head.size() - 8;
+        if (head.compare (at, 4, audio) == 0)
+            return head;
+        const auto size = (size_t) word (at + 4, bigEndian);
+        const auto padded = size + (size & 1);   // chunks start on even bytes
+        if (padded > limit - head.size())
+            throw UsageError (name + ": a chunk of " + std::to_string (size) + " bytes before the audio; a stream's header "
+                              + "is read up to 1 MB");
+        more (padded);
+    }
+}
+} // namespace
+
 AudioReader::AudioReader (InputFile input)
     : source (std::make_unique<Source> (std::move (input)))
 {
@@ -282,7 +339,7 @@ AudioReader::AudioReader (InputFile input)
             throw std::runtime_error (name + ": stopped");
         if (! isStreamFormat (head))
             throw UsageError (name + ": a pipe carries WAV, AIFF or AU; write other formats into a file first");
-        source->startFeeder (std::move (head));
+        source->startFeeder (headerUpToAudio (*source, std::move (head), name));
         handle = sf_open_fd (source->pipeRead, SFM_READ, &sf, SF_FALSE);
     }
     if (interruption::requested())

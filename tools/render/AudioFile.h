@@ -49,8 +49,9 @@ public:
     // left where it is). Only for a seekable input; stops like read().
     static juce::int64 countFrames (const InputFile&);
 
+    struct Source;   // where the bytes come from (AudioFile.cpp)
+
 private:
-    struct Source;
     std::unique_ptr<Source> source;
     ::sf_private_tag* handle = nullptr;
     AudioInfo details;
