@@ -12,8 +12,10 @@
 //     cases: steady; RMS detection (where a peer has it); threshold, ratio or knee automated every
 //     block; input and makeup gains automated every block; each at blocks of 32, 64, 256 and
 //     1024 frames; silence and denormal-level noise at 256
-//   ++varimo vs x42 stereoroute (to mid/side), Calf Stereo Tools (LR > MS), and a plain in-place
-//     multiply of both channels run the same way (the least any stereo plug-in can cost)
+//   ++varimo vs x42 stereoroute (to mid/side), Calf Stereo Tools (LR > MS), an LV2 plug-in of the
+//     benchmark's own that only multiplies both channels in place (the least any stereo LV2
+//     plug-in can cost, through the same host), and that multiply called directly, without a host
+//     (the host's own share shows as the difference between the two)
 //     cases: steady; input and output gains automated every block; blocks 32..1024
 //
 // A peer without the parameter a case automates (darc has no knee and no makeup, stereoroute no
@@ -89,8 +91,8 @@ struct Contender
 };
 
 //==============================================================================
-// The reference for a stereo plug-in: both channels multiplied in place by a gain, the loop the
-// compiler vectorises, behind the same virtual processBlock a host calls.
+// The floor under the host: both channels multiplied in place by a gain, the loop the compiler
+// vectorises, behind a virtual processBlock and nothing else.
 class MultiplyInPlace final : public juce::AudioPluginInstance
 {
 public:
@@ -107,7 +109,7 @@ public:
         }
     }
 
-    const juce::String getName() const override                       { return "multiply in place"; }
+    const juce::String getName() const override                       { return "multiply, no host"; }
     void prepareToPlay (double, int) override                         {}
     void releaseResources() override                                  {}
     double getTailLengthSeconds() const override                      { return 0.0; }
@@ -537,7 +539,7 @@ void printGoals (const std::vector<Contender>& dynamics, const std::vector<Conte
     const auto& quelvox = dynamics[0];
     const auto& darc = dynamics[1];
     const auto& varimo = stereo[0];
-    const auto& multiply = stereo.back();
+    const auto& multiply = stereo[stereo.size() - 2];   // the multiply behind the same host
 
     struct Goal
     {
@@ -556,7 +558,7 @@ void printGoals (const std::vector<Contender>& dynamics, const std::vector<Conte
         { "++quelvox steady (peak, linked) / darc steady", quelvox, Case::steady, darc, Case::steady, 0.4 },
         { "++quelvox RMS / ++quelvox peak", quelvox, Case::rms, quelvox, Case::steady, 1.3 },
         { "++varimo gains automated / ++varimo steady", varimo, Case::gains, varimo, Case::steady, 2.0 },
-        { "++varimo steady / multiply in place", varimo, Case::steady, multiply, Case::steady, 2.0 },
+        { "++varimo steady / multiply (LV2)", varimo, Case::steady, multiply, Case::steady, 2.0 },
     };
 
     std::printf ("\ngoals: our time over the reference's%*s", 26, "");
@@ -593,7 +595,7 @@ int main (int argc, char** argv)
 
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
     juce::LV2PluginFormat format;
-    const juce::StringArray ourFolders { VK_VARIMO_LV2_DIR, VK_QUELVOX_LV2_DIR };
+    const juce::StringArray ourFolders { VK_VARIMO_LV2_DIR, VK_QUELVOX_LV2_DIR, VK_REFERENCE_LV2_DIR };
     juce::FileSearchPath paths;
     for (const auto& folder : ourFolders)
         paths.add (juce::File (folder));
@@ -652,7 +654,8 @@ int main (int argc, char** argv)
     stereo.push_back ({ "Calf Stereo Tools", "http://calf.sourceforge.net/plugins/StereoTools", "calf.lv2",
                         { { "Mode", 0.0, "LR > MS (Stereo to Mid-Side)" } },
                         { { Case::gains, { { "Input Gain", 0.5, 2.0 }, { "Output Gain", 0.5, 2.0 } } } } });
-    stereo.push_back ({ "multiply in place", "", "", {}, {} });
+    stereo.push_back ({ "multiply (LV2)", "https://velderkin.com/bench/multiply", "multiply.lv2", {}, {} });
+    stereo.push_back ({ "multiply, no host", "", "", {}, {} });
     runGroup (format, stereo, { Case::steady, Case::gains }, blocks, seconds, folders);
 
     printGoals (dynamics, stereo, blocks);

@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 namespace
 {
 using test_support::bitsOf;
@@ -140,6 +143,64 @@ TEST_P (Lv2Binding, MatchesTheProcessorInProcessInEveryVariant)
                 for (int k = 0; k < n; ++k)
                     ASSERT_EQ (bitsOf (rig.audio[(size_t) (2 + c)][(size_t) k]), bitsOf (expected.getSample (c, k)))
                         << "block " << block << " channel " << c << " sample " << k;
+        }
+    }
+}
+
+// The output control ports: after every block the four meters hold the processor's peak levels in
+// dB (20 log10, from -120 to +24), and ++quelvox's gain-reduction port how far its curve turns the
+// level down (0 to 96 dB).
+TEST_P (Lv2Binding, MetersAndGainReductionReachTheirPorts)
+{
+    const auto& plugin = GetParam();
+    for (const auto& v : variants())
+    {
+        SCOPED_TRACE (v.uri);
+        Rig rig (plugin, v);
+        ASSERT_TRUE (rig.host.loaded());
+        rig.control (0) = rig.description.parameters[0].displayMin;   // ++quelvox: the strongest compression
+        auto reference = referenceFor (plugin, rig);
+        juce::MidiBuffer midi;
+        juce::Random random (5);
+        // To a ten-thousandth of a dB (the ports' own logarithm).
+        const auto expectedDb = [] (double level, double lowest, double highest)
+        {
+            return std::clamp (level > 0.0 ? 20.0 * std::log10 (level) : lowest, lowest, highest);
+        };
+        int reductionsSeen = 0;
+        for (int block = 0; block < 8; ++block)
+        {
+            const int n = 300 + 97 * block;
+            juce::AudioBuffer<float> expected (rig.channels, n);
+            for (int c = 0; c < rig.channels; ++c)
+            {
+                fillNoise (rig.audio[(size_t) c], n, random);
+                for (int k = 0; k < n; ++k)
+                    rig.audio[(size_t) c][(size_t) k] *= block % 2 == 0 ? 1.0f : 0.01f;
+                expected.copyFrom (c, 0, rig.audio[(size_t) c].data(), n);
+            }
+            rig.host.run ((uint32_t) n);
+            reference->processBlock (expected, midi);
+
+            const float levels[] = { reference->inLevel1.load(), reference->inLevel2.load(), reference->outLevel1.load(),
+                                     reference->outLevel2.load() };
+            for (size_t i = 0; i < rig.ports.size(); ++i)
+            {
+                const auto& port = rig.ports[i];
+                if (port.kind == lv2_binding::PortKind::level)
+                {
+                    EXPECT_NEAR (rig.values[i], expectedDb (levels[port.item], -120.0, 24.0), 1.0e-4) << "block " << block << " meter " << port.item;
+                }
+                if (port.kind == lv2_binding::PortKind::gainReduction)
+                {
+                    EXPECT_NEAR (rig.values[i], -expectedDb (reference->appliedGain(), -96.0, 0.0), 1.0e-4) << "block " << block;
+                    reductionsSeen += rig.values[i] > 1.0f ? 1 : 0;
+                }
+            }
+        }
+        if (plugin.entry.description.reportsGainReduction)
+        {
+            EXPECT_GT (reductionsSeen, 0);
         }
     }
 }

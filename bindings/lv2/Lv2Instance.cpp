@@ -7,6 +7,7 @@
 
 #include "Lv2Instance.h"
 #include "Lv2Layout.h"
+#include "Lv2Meters.h"
 #include "Lv2StateText.h"
 #include "PluginIdentity.h"
 #include "processor/PluginProcessor.h"
@@ -34,11 +35,6 @@ std::uint32_t bitsOf (float f)
 // A value no host writes: before the first block every port counts as changed.
 constexpr std::uint32_t notYetRead = 0x7fbadbadu;
 
-float levelDb (float level)
-{
-    const float db = level > 0.0f ? 20.0f * std::log10 (level) : lowestLevelDb;
-    return db >= lowestLevelDb ? (db <= highestLevelDb ? db : highestLevelDb) : lowestLevelDb;   // NaN reads lowest
-}
 
 //==============================================================================
 class EditorUi final : public Ui,
@@ -265,10 +261,7 @@ private:
             if (levels[m] != nullptr)
                 *levels[m] = levelDb (meters[m]->load (std::memory_order_relaxed));
         if (reduction != nullptr)
-        {
-            const float db = processor->gainReductionDb();
-            *reduction = db > 0.0f ? (db < highestReductionDb ? db : highestReductionDb) : 0.0f;
-        }
+            *reduction = reductionDb (processor->appliedGain());
     }
 
     // Slices start where the engines' chunks of a whole block would, so every frame comes out the same.

@@ -21,7 +21,7 @@ public:
 
     juce::AudioProcessorEditor* createEditor() override;
 
-    float gainReductionDb() const noexcept override { return engine.gainReductionDb(); }
+    float appliedGain() const noexcept override { return engine.appliedGain(); }
 
     const QuelvoxEngine& getEngine() const noexcept { return engine; }
 

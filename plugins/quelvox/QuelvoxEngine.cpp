@@ -236,12 +236,12 @@ float QuelvoxEngine::gainTableEntry (int i) const noexcept
     return curveReader().entry (i);
 }
 
-float QuelvoxEngine::gainReductionDb() const noexcept
+float QuelvoxEngine::appliedGain() const noexcept
 {
-    float gain = 1.0f;
-    for (int c = 0; c < channelsProcessed; ++c)
+    float gain = channelsProcessed > 0 ? channels[0].gain : 1.0f;
+    for (int c = 1; c < channelsProcessed; ++c)
         gain = std::min (gain, channels[c].gain);
-    return gain > 0.0f ? -20.0f * std::log10 (gain) : 0.0f;
+    return gain;
 }
 
 double QuelvoxEngine::settledGain (double level) const noexcept

@@ -69,9 +69,9 @@ public:
     // table read between its entries as the gain rule reads it (worked out in double).
     double settledGain (double level) const noexcept;
 
-    // How far the curve turns the level down after the last frame, in dB, on the channel it turns
-    // down most (negative where it lifts). For meters.
-    float gainReductionDb() const noexcept;
+    // The gain the curve applies after the last frame on the channel it turns down most (above 1
+    // where it lifts). For meters.
+    float appliedGain() const noexcept;
 
 private:
     // What one channel carries from sample to sample: the two envelopes and the smoothed gain.

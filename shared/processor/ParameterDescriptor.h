@@ -132,5 +132,5 @@ struct ProcessorDescription
     int numPrograms;
     const ChannelConfiguration* channelConfigurations;
     int numChannelConfigurations;
-    bool reportsGainReduction = false;        // gainReductionDb() means something (meters, LV2)
+    bool reportsGainReduction = false;        // appliedGain() means something (meters, LV2)
 };

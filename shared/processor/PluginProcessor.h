@@ -106,9 +106,9 @@ public:
 
     juce::String getPresetName() const;
 
-    // How far the plug-in turns the level down now, in dB (0 where it has no such thing; the
-    // description says whether it has). For meters on the host's side; audio thread.
-    virtual float gainReductionDb() const noexcept { return 0.0f; }
+    // The gain the plug-in applies now where it turns the level down most (1 where it has no such
+    // thing; the description says whether it has). For meters on the host's side; audio thread.
+    virtual float appliedGain() const noexcept { return 1.0f; }
 
     // A binding that cuts the host's block into slices says, before each call, which part of the
     // block the call is; without it every call is a whole block. Audio thread.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 // Float samples into integer words the way sox writes them: each sample rounded to the nearest step
@@ -21,12 +23,46 @@ public:
     WordLength (int bits, bool dither, std::uint32_t seed) noexcept;
 
     // The word, scaled to the full 32 bits (libsndfile's integer path keeps the top `bits`).
-    std::int32_t toWord (float x) noexcept;
+    // Inline: it runs once per sample written.
+    std::int32_t toWord (float x) noexcept
+    {
+        const float magnitude = std::abs (x);
+        clip.peak = std::max (clip.peak, magnitude == magnitude ? magnitude : 0.0f);
+
+        const double y = (double) x * scale + (dithered ? triangular() : 0.0);
+        std::int64_t q;
+        if (y != y)
+            q = 0;
+        else if (y >= (double) highest + 0.5)
+        {
+            q = highest;
+            ++clip.clipped;
+        }
+        else if (y < (double) lowest - 0.5)
+        {
+            q = lowest;
+            ++clip.clipped;
+        }
+        else
+            q = std::llrint (y);   // to the nearest step, ties to even: no bias either way
+        return (std::int32_t) ((std::uint32_t) q << shift);
+    }
 
     const ClipReport& report() const noexcept { return clip; }
 
 private:
-    double triangular() noexcept;
+    double triangular() noexcept
+    {
+        const auto next = [this]
+        {
+            noise ^= noise << 13;
+            noise ^= noise >> 17;
+            noise ^= noise << 5;
+            return (double) noise * (1.0 / 4294967296.0);
+        };
+        const double a = next();
+        return a - next();
+    }
 
     double scale;               // full scale in steps: 2^(bits - 1)
     std::int64_t highest, lowest;
