@@ -264,8 +264,7 @@ private:
             *reduction = reductionDb (processor->appliedGain());
     }
 
-    // Slices start where the engines' chunks of a whole block would, so every frame comes out the same.
-    static constexpr int sliceLength = 512;
+    static constexpr int sliceLength = BlockPart::sliceLength;
     static constexpr int maximumBlock = 4096;
 
     const std::unique_ptr<PluginProcessor> processor;

@@ -12,7 +12,6 @@
 #if JucePlugin_Build_VST
 
 #include "PrivateMember.h"
-#include "processor/GainRamp.h"
 #include "processor/PluginProcessor.h"
 
 // The wrapper keeps its processor private, and the guard must know which channels the wrapper
@@ -36,11 +35,8 @@ juce::AudioProcessor& processorOf (JuceVSTWrapper& wrapper)
 
 // Both plug-ins have at most two channels each way.
 constexpr int maximumChannels = 2;
-// Blocks that need scratch channels run in slices of this length, on the stack. The engines work
-// a chunk of frames at a time (their ramps' gains, their vectorised passes); a slice that starts
-// where a chunk of the whole block would start computes every frame exactly as the whole block.
-constexpr int sliceLength = 512;
-static_assert (sliceLength % GainRamp::chunkCapacity == 0);
+// Blocks that need scratch channels run in slices, on the stack.
+constexpr int sliceLength = BlockPart::sliceLength;
 
 template <typename Sample>
 void callWrapper (JuceVSTWrapper& wrapper, Sample** inputs, Sample** outputs, juce::int32 numSamples)
