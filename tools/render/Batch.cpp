@@ -360,16 +360,7 @@ RenderRun::RenderRun (Plan& p)
     juce::MemoryBlock state;
     configuredProcessor (plan.settings.stages.front())->getStateInformation (state);
     stateFile = std::make_unique<TargetFile> (plan.saveState->file);
-    const auto* bytes = static_cast<const char*> (state.getData());
-    for (size_t done = 0; done < state.getSize();)
-    {
-        const auto put = ::write (stateFile->descriptor(), bytes + done, state.getSize() - done);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put < 0)
-            throw std::runtime_error (plan.saveState->file.getFullPathName().toStdString() + ": writing failed");
-        done += (size_t) put;
-    }
+    stateFile->write (state.getData(), state.getSize());
 }
 
 juce::Image RenderRun::plotFor (const Job& job)
@@ -474,7 +465,7 @@ void RenderRun::run (Job& job, const std::atomic<bool>& cancel)
         {
             const auto image = plotFor (job);
             plotFile = std::make_unique<TargetFile> (job.plot->file);
-            writePng (image, plotFile->descriptor());
+            writePng (image, *plotFile);
         }
         if (job.toStandardOutput)
             job.written.add ("standard output");

@@ -369,6 +369,21 @@ TargetFile::~TargetFile()
     }
 }
 
+void TargetFile::write (const void* bytes, size_t size)
+{
+    const auto* p = static_cast<const char*> (bytes);
+    while (size > 0)
+    {
+        const auto put = ::write (fd, p, size);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put < 0)
+            throw std::runtime_error (destination.getFullPathName().toStdString() + ": writing failed: " + std::strerror (errno));
+        p += put;
+        size -= (size_t) put;
+    }
+}
+
 void TargetFile::commit (const std::vector<FileIdentity>& inputs)
 {
     const auto name = pathText (destination.getFullPathName());

@@ -101,6 +101,9 @@ public:
     int descriptor() const noexcept { return fd; }
     const juce::File& target() const noexcept { return destination; }
 
+    // All of `size` bytes, appended. Throws std::runtime_error naming the target.
+    void write (const void* bytes, size_t size);
+
     // Flushes the data to the disk and renames the temporary file over the target, unless the
     // target is now one of `inputs` (a link made since the check). Throws std::runtime_error.
     void commit (const std::vector<FileIdentity>& inputs);

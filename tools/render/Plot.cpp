@@ -2,11 +2,8 @@
 
 #include "lookandfeel/Fonts.h"
 
-#include <cerrno>
 #include <cmath>
-#include <cstring>
 #include <limits>
-#include <unistd.h>
 
 namespace render
 {
@@ -384,21 +381,11 @@ juce::Image stackPlots (const std::vector<juce::Image>& plots)
     return all;
 }
 
-void writePng (const juce::Image& image, int descriptor)
+void writePng (const juce::Image& image, TargetFile& file)
 {
     juce::MemoryOutputStream png;
     if (! juce::PNGImageFormat().writeImageToStream (image, png))
         throw std::runtime_error ("the plot could not be encoded");
-    const auto* p = static_cast<const char*> (png.getData());
-    for (size_t left = png.getDataSize(); left > 0;)
-    {
-        const auto put = ::write (descriptor, p, left);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put < 0)
-            throw std::runtime_error (std::string ("writing the plot failed: ") + std::strerror (errno));
-        p += put;
-        left -= (size_t) put;
-    }
+    file.write (png.getData(), png.getDataSize());
 }
 }

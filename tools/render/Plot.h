@@ -2,6 +2,7 @@
 
 #include "Analysis.h"
 #include "Curve.h"
+#include "Files.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -30,6 +31,6 @@ juce::Image plotMidSide (const Analysis&, const PlotInfo&);
 // The stages' plots one under another.
 juce::Image stackPlots (const std::vector<juce::Image>&);
 
-// The image as PNG into a file open for writing. Throws std::runtime_error.
-void writePng (const juce::Image&, int descriptor);
+// The image as PNG into the new version of a target. Throws std::runtime_error.
+void writePng (const juce::Image&, TargetFile&);
 }
