@@ -97,6 +97,24 @@ void fillNoise (std::vector<float>& v, int n, juce::Random& random)
         v[(size_t) k] = random.nextFloat() * 1.6f - 0.8f;
 }
 
+// One block of noise through the rig and through the reference processor: the same samples.
+void expectSameBlock (Rig& rig, PluginProcessor& reference, juce::Random& random, int block, int n = 512)
+{
+    juce::AudioBuffer<float> expected (rig.channels, n);
+    for (int c = 0; c < rig.channels; ++c)
+    {
+        fillNoise (rig.audio[(size_t) c], n, random);
+        expected.copyFrom (c, 0, rig.audio[(size_t) c].data(), n);
+    }
+    rig.host.run ((uint32_t) n);
+    juce::MidiBuffer midi;
+    reference.processBlock (expected, midi);
+    for (int c = 0; c < rig.channels; ++c)
+        for (int k = 0; k < n; ++k)
+            ASSERT_EQ (bitsOf (rig.audio[(size_t) (2 + c)][(size_t) k]), bitsOf (expected.getSample (c, k)))
+                << "block " << block << " channel " << c << " sample " << k;
+}
+
 class Lv2Binding : public ::testing::TestWithParam<PluginUnderTest>
 {
 protected:
@@ -353,30 +371,150 @@ TEST_P (Lv2Binding, SessionsOfTheJuceWrappedBuildRestore)
     ASSERT_NE (reference->getParameter (0), plugin.create()->getParameter (0));
 
     juce::Random random (6);
-    juce::MidiBuffer midi;
-    const auto compareBlock = [&] (int block)
-    {
-        juce::AudioBuffer<float> expected (rig.channels, 512);
-        for (int c = 0; c < rig.channels; ++c)
-        {
-            fillNoise (rig.audio[(size_t) c], 512, random);
-            expected.copyFrom (c, 0, rig.audio[(size_t) c].data(), 512);
-        }
-        rig.host.run (512);
-        reference->processBlock (expected, midi);
-        for (int c = 0; c < rig.channels; ++c)
-            for (int k = 0; k < 512; ++k)
-                ASSERT_EQ (bitsOf (rig.audio[(size_t) (2 + c)][(size_t) k]), bitsOf (expected.getSample (c, k))) << "block " << block << " sample " << k;
-    };
     for (int block = 0; block < 4; ++block)
-        compareBlock (block);
+        expectSameBlock (rig, *reference, random, block);
 
     // The host moves the first control: from then on it counts.
     const auto& first = rig.description.parameters[0];
     rig.control (0) = first.displayMin;
     reference->setParameter (0, first.normalisedOf (first.displayMin));
     for (int block = 4; block < 8; ++block)
-        compareBlock (block);
+        expectSameBlock (rig, *reference, random, block);
+}
+
+// A restored state plays until the host moves a control, and a move is counted from the moment the
+// state arrived, whenever the host writes it: before the first block (JUCE's LV2 host restores in
+// prepareToPlay and then sets its values) or later. A value the host wrote before the restore is
+// what the state replaces; the same value written again, or the state's own setting written back
+// (lilv writes a session's port values right after the state), is not a move.
+TEST_P (Lv2Binding, AControlWrittenAfterARestoreIsAMove)
+{
+    const auto& plugin = GetParam();
+    const auto v = variants().front();
+    const auto& first = plugin.entry.description.parameters[0];
+
+    // The state: every control moved, the first one away from both ends.
+    Rig source (plugin, v);
+    juce::Random settings (12);
+    moveControls (source, settings);
+    source.control (0) = first.displayMin + 0.3f * (first.displayMax - first.displayMin);
+    source.host.run (64);
+    lv2_host::Plugin::State state;
+    ASSERT_EQ (source.host.save (state), LV2_STATE_SUCCESS);
+    juce::MemoryBlock blob;
+    referenceFor (plugin, source)->getStateInformation (blob);
+
+    enum Step { restore, write, writeSame, writeStateSetting, runOne };
+    struct Case
+    {
+        const char* name;
+        std::vector<Step> steps;
+        bool writeCounts;   // the written value plays from the first block after the steps
+    };
+    const Case cases[] = {
+        { "restore, then write", { restore, write }, true },
+        { "write, then restore", { write, restore }, false },
+        { "restore, no write", { restore }, false },
+        { "restore, then the same value written again", { restore, writeSame }, false },
+        { "restore, then the state's own setting written", { restore, writeStateSetting }, false },
+        { "restore, run a block, then write", { restore, runOne, write }, true },
+        { "write, restore, the same value written again", { write, restore, write }, false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        Rig rig (plugin, v);
+        auto reference = plugin.createWith (rig.channels, rate, 512);
+        juce::Random random (7);
+        int block = 0;
+        for (auto step : c.steps)
+        {
+            switch (step)
+            {
+                case restore:
+                    ASSERT_EQ (rig.host.restore (state), LV2_STATE_SUCCESS);
+                    reference->setStateInformation (blob.getData(), (int) blob.getSize());
+                    break;
+                case write:             rig.control (0) = first.displayMin; break;
+                case writeSame:         rig.control (0) = rig.control (0); break;
+                case writeStateSetting: rig.control (0) = first.displayOf (reference->getParameter (0)); break;
+                case runOne:            expectSameBlock (rig, *reference, random, block++); break;
+            }
+        }
+        if (c.writeCounts)
+            reference->setParameter (0, first.normalisedOf (first.displayMin));
+        for (int n = 0; n < 3; ++n)
+            expectSameBlock (rig, *reference, random, block++);
+    }
+}
+
+// The host's log hears of a restored state only where the host's controls, as it set them up for
+// the first block, show other settings than the state: not after an untouched save and restore
+// (whose float round trip display -> normalised -> display is not exact), nor where the host
+// writes the state's settings to its controls; and then it names the controls that differ.
+TEST_P (Lv2Binding, TheLogNamesTheControlsThatDisagreeWithARestoredState)
+{
+    const auto& plugin = GetParam();
+    const auto v = variants().front();
+    const auto& description = plugin.entry.description;
+
+    // Every control away from its start value.
+    Rig rig (plugin, v);
+    for (int i = 0; i < description.numParameters; ++i)
+    {
+        const auto& d = description.parameters[i];
+        rig.control (i) = d.isToggle() ? 1.0f - d.startDisplayValue() : d.displayMin + 0.37f * (d.displayMax - d.displayMin);
+    }
+    rig.host.run (64);
+    lv2_host::Plugin::State state;
+    ASSERT_EQ (rig.host.save (state), LV2_STATE_SUCCESS);
+
+    // Saved and at once restored, nothing touched.
+    ASSERT_EQ (rig.host.restore (state), LV2_STATE_SUCCESS);
+    rig.host.run (64);
+    rig.host.doScheduledWork();
+    EXPECT_EQ (rig.host.warnings, std::vector<std::string> {});
+
+    // Into a fresh instance whose host writes the state's settings to its controls after the
+    // state, as lilv does.
+    Rig lilvLike (plugin, v);
+    ASSERT_EQ (lilvLike.host.restore (state), LV2_STATE_SUCCESS);
+    lilvLike.values = rig.values;
+    lilvLike.host.run (64);
+    lilvLike.host.doScheduledWork();
+    EXPECT_EQ (lilvLike.host.warnings, std::vector<std::string> {});
+
+    // Into a fresh instance whose controls stay at their start values: every control that shows
+    // another setting is named, once.
+    Rig fresh (plugin, v);
+    ASSERT_EQ (fresh.host.restore (state), LV2_STATE_SUCCESS);
+    fresh.host.run (64);
+    fresh.host.run (64);
+    fresh.host.doScheduledWork();
+    juce::StringArray differing;
+    for (int i = 0; i < description.numParameters; ++i)
+        differing.add (description.parameters[i].key);
+    ASSERT_EQ (fresh.host.warnings.size(), 1u);
+    EXPECT_NE (fresh.host.warnings[0].find ("(" + differing.joinIntoString (", ").toStdString() + ")"), std::string::npos)
+        << fresh.host.warnings[0];
 }
 
 INSTANTIATE_TEST_SUITE_P (BothPlugins, Lv2Binding, test_support::bothPlugins(), test_support::pluginName);
+
+// Hosts end their feature lists in more than one way: a null entry, or (lv2file) an entry whose
+// URI is null. Either ends the list; what comes before it is used.
+TEST (Lv2Features, AListEndedByAnEntryWithoutAUriIsReadUpToIt)
+{
+    for (const auto& plugin : test_support::plugins())
+    {
+        const auto v = lv2_binding::variantsOf (plugin.identity, plugin.entry.description).front();
+        lv2_host::Plugin loaded (plugin.bundles.lv2, v.uri, rate);
+        ASSERT_TRUE (loaded.loaded());
+        lv2_host::UridMap urids;
+        const LV2_Feature map { LV2_URID__map, &urids.map }, end { nullptr, nullptr };
+        const LV2_Feature* features[] = { &map, &end, nullptr };
+        auto* handle = loaded.descriptor->instantiate (loaded.descriptor, rate, plugin.bundles.lv2, features);
+        ASSERT_NE (handle, nullptr) << plugin.name;
+        loaded.descriptor->cleanup (handle);
+    }
+}

@@ -1,11 +1,18 @@
 #pragma once
 
 // A raw LV2 host for the tests: dlopen a built bundle's binary, take the descriptor of a URI,
-// instantiate it with the features a host chooses (a URID map or not), connect every port to
-// buffers of its own, run it, and save and restore its state. No allocation happens in run().
+// instantiate it with the features a host chooses (a URID map or not; a log and a worker), connect
+// every port to buffers of its own, run it, and save and restore its state. The worker runs what
+// the plug-in scheduled after each run(), as a host's worker thread would between blocks; the log
+// keeps the warnings.
 #include <lv2/core/lv2.h>
+#include <lv2/log/log.h>
 #include <lv2/state/state.h>
 #include <lv2/urid/urid.h>
+#include <lv2/worker/worker.h>
+
+#include <cstdarg>
+#include <cstdio>
 
 #include <cstring>
 #include <dirent.h>
@@ -62,6 +69,21 @@ class Plugin
 public:
     Plugin (const std::string& bundle, const std::string& uri, double rate, bool offerMap = true)
     {
+        log.handle = this;
+        log.printf = logPrintf;
+        log.vprintf = logVprintf;
+        schedule.handle = this;
+        schedule.schedule_work = [] (LV2_Worker_Schedule_Handle h, uint32_t size, const void* data)
+        {
+            auto* self = static_cast<Plugin*> (h);
+            if (self->numScheduled == maximumScheduled || size > sizeof (self->scheduled[0].bytes))
+                return LV2_WORKER_ERR_NO_SPACE;
+            auto& work = self->scheduled[self->numScheduled++];
+            std::memcpy (work.bytes, data, size);
+            work.size = size;
+            return LV2_WORKER_SUCCESS;
+        };
+
         library = dlopen (binaryIn (bundle).c_str(), RTLD_NOW | RTLD_LOCAL);
         if (library == nullptr)
             return;
@@ -73,7 +95,9 @@ public:
             return;
 
         const LV2_Feature mapFeature { LV2_URID__map, &urids.map };
-        const LV2_Feature* withMap[] = { &mapFeature, nullptr };
+        const LV2_Feature logFeature { LV2_LOG__log, &log };
+        const LV2_Feature workerFeature { LV2_WORKER__schedule, &schedule };
+        const LV2_Feature* withMap[] = { &mapFeature, &logFeature, &workerFeature, nullptr };
         const LV2_Feature* without[] = { nullptr };
         handle = descriptor->instantiate (descriptor, rate, bundle.c_str(), offerMap ? withMap : without);
     }
@@ -92,6 +116,18 @@ public:
     void activate()                          { descriptor->activate (handle); }
     void deactivate()                        { descriptor->deactivate (handle); }
     void run (uint32_t frames)               { descriptor->run (handle, frames); }
+
+    // What the plug-in scheduled since the last call, on this thread as on a host's worker thread.
+    void doScheduledWork()
+    {
+        const auto* worker = descriptor->extension_data != nullptr
+                                 ? static_cast<const LV2_Worker_Interface*> (descriptor->extension_data (LV2_WORKER__interface))
+                                 : nullptr;
+        for (int i = 0; i < numScheduled && worker != nullptr; ++i)
+            worker->work (handle, [] (LV2_Worker_Respond_Handle, uint32_t, const void*) { return LV2_WORKER_SUCCESS; }, nullptr,
+                          scheduled[i].size, scheduled[i].bytes);
+        numScheduled = 0;
+    }
 
     // The state as the plug-in stores it: each key's type and bytes.
     struct Value
@@ -138,10 +174,30 @@ public:
     }
 
     UridMap urids;
+    std::vector<std::string> warnings;   // what the plug-in wrote to the log as warnings
     const LV2_Descriptor* descriptor = nullptr;
     LV2_Handle handle = nullptr;
 
 private:
+    static int logVprintf (LV2_Log_Handle h, LV2_URID type, const char* format, va_list args)
+    {
+        char text[1024];
+        const int n = std::vsnprintf (text, sizeof text, format, args);
+        auto* self = static_cast<Plugin*> (h);
+        if (type == self->urids.id (LV2_LOG__Warning))
+            self->warnings.push_back (text);
+        return n;
+    }
+
+    static int logPrintf (LV2_Log_Handle h, LV2_URID type, const char* format, ...)
+    {
+        va_list args;
+        va_start (args, format);
+        const int n = logVprintf (h, type, format, args);
+        va_end (args);
+        return n;
+    }
+
     const LV2_State_Interface* stateInterface() const
     {
         return descriptor->extension_data != nullptr
@@ -150,5 +206,17 @@ private:
     }
 
     void* library = nullptr;
+    LV2_Log_Log log {};
+    LV2_Worker_Schedule schedule {};
+
+    // Room for what run() schedules, taken without allocating, as on an audio thread.
+    static constexpr int maximumScheduled = 8;
+    struct Work
+    {
+        char bytes[256];
+        uint32_t size;
+    };
+    Work scheduled[maximumScheduled];
+    int numScheduled = 0;
 };
 }

@@ -18,9 +18,11 @@ constexpr int blockSize = 256;
 
 using test_support::PluginUnderTest;
 
-// The settings applied to both sides, one stretch of audio each: the values a processor starts
-// with, then two spreads over every parameter's range, switches all off and then all on (the
-// gains ramping from one to the next).
+// The settings applied to both sides, one stretch of audio each: a spread over every parameter's
+// range with the switches off, set after prepareToPlay and before the first block (JUCE's LV2 host
+// restores the plug-in's state in prepareToPlay: values set after it must count), the values a
+// processor starts with, then another spread with the switches on (the gains ramping from one to
+// the next).
 std::vector<std::vector<float>> settingsOf (const PluginUnderTest& plugin)
 {
     const auto& description = plugin.entry.description;
@@ -29,8 +31,8 @@ std::vector<std::vector<float>> settingsOf (const PluginUnderTest& plugin)
     for (int i = 0; i < description.numParameters; ++i)
     {
         const auto& d = description.parameters[i];
-        settings[0].push_back (d.startValue);
-        settings[1].push_back (d.isToggle() ? 0.0f : random.nextFloat());
+        settings[0].push_back (d.isToggle() ? 0.0f : random.nextFloat());
+        settings[1].push_back (d.startValue);
         settings[2].push_back (d.isToggle() ? 1.0f : random.nextFloat());
     }
     return settings;

@@ -10,6 +10,7 @@
 #include <lv2/state/state.h>
 #include <lv2/ui/ui.h>
 #include <lv2/urid/urid.h>
+#include <lv2/worker/worker.h>
 
 #include <cstring>
 #include <vector>
@@ -18,9 +19,11 @@ namespace
 {
 using namespace lv2_binding;
 
+// A host's feature by URI. Some hosts end their list with an entry whose URI is null (lv2file
+// 1.x) rather than with a null entry: that entry ends it too.
 const void* featureData (const LV2_Feature* const* features, const char* uri)
 {
-    for (auto f = features; f != nullptr && *f != nullptr; ++f)
+    for (auto f = features; f != nullptr && *f != nullptr && (*f)->URI != nullptr; ++f)
         if (std::strcmp ((*f)->URI, uri) == 0)
             return (*f)->data;
     return nullptr;
@@ -32,6 +35,7 @@ struct Handle
     std::unique_ptr<Instance> instance;
     const LV2_URID_Map* map = nullptr;
     LV2_Log_Log* log = nullptr;
+    const LV2_Worker_Schedule* worker = nullptr;
     LV2_URID stateKey = 0, stringType = 0, warningType = 0;
 };
 
@@ -40,6 +44,12 @@ void warn (void* handle, const char* text)
     auto* h = static_cast<Handle*> (handle);
     if (h->log != nullptr && h->warningType != 0)
         h->log->printf (h->log->handle, h->warningType, "%s\n", text);
+}
+
+bool scheduleWork (void* handle, const void* data, std::uint32_t size)
+{
+    auto* h = static_cast<Handle*> (handle);
+    return h->worker != nullptr && h->worker->schedule_work (h->worker->handle, size, data) == LV2_WORKER_SUCCESS;
 }
 
 // The variants and their descriptors, made once.
@@ -60,6 +70,9 @@ LV2_Handle instantiate (const LV2_Descriptor* descriptor, double rate, const cha
     auto handle = std::make_unique<Handle>();
     handle->map = static_cast<const LV2_URID_Map*> (featureData (features, LV2_URID__map));
     handle->log = static_cast<LV2_Log_Log*> (const_cast<void*> (featureData (features, LV2_LOG__log)));
+    if (const auto* worker = static_cast<const LV2_Worker_Schedule*> (featureData (features, LV2_WORKER__schedule));
+        worker != nullptr && worker->schedule_work != nullptr)
+        handle->worker = worker;
     if (handle->map != nullptr)
     {
         const auto key = all.variants.front().uri + ":StateString";
@@ -68,7 +81,9 @@ LV2_Handle instantiate (const LV2_Descriptor* descriptor, double rate, const cha
         handle->warningType = handle->map->map (handle->map->handle, LV2_LOG__Warning);
     }
 
-    handle->instance = Instance::create (variant, rate, Log { handle.get(), warn });
+    // Only a log makes work worth scheduling: the worker carries nothing but warnings.
+    const bool logs = handle->log != nullptr && handle->warningType != 0;
+    handle->instance = Instance::create (variant, rate, Log { handle.get(), warn, logs ? scheduleWork : nullptr });
     return handle->instance != nullptr ? handle.release() : nullptr;
 }
 
@@ -99,10 +114,19 @@ LV2_State_Status restore (LV2_Handle h, LV2_State_Retrieve_Function retrieve, LV
     return handle.instance->restore (static_cast<const char*> (data), size) ? LV2_STATE_SUCCESS : LV2_STATE_ERR_UNKNOWN;
 }
 
+LV2_Worker_Status work (LV2_Handle h, LV2_Worker_Respond_Function, LV2_Worker_Respond_Handle, uint32_t size, const void* data)
+{
+    handleOf (h).instance->work (data, size);
+    return LV2_WORKER_SUCCESS;
+}
+
 const void* extensionData (const char* uri)
 {
     static const LV2_State_Interface state { save, restore };
-    return std::strcmp (uri, LV2_STATE__interface) == 0 ? &state : nullptr;
+    static const LV2_Worker_Interface worker { work, [] (LV2_Handle, uint32_t, const void*) { return LV2_WORKER_SUCCESS; }, nullptr };
+    if (std::strcmp (uri, LV2_STATE__interface) == 0)
+        return &state;
+    return std::strcmp (uri, LV2_WORKER__interface) == 0 ? &worker : nullptr;
 }
 
 const Descriptors& descriptors()

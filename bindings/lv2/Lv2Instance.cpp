@@ -10,6 +10,7 @@
 #include "Lv2Meters.h"
 #include "Lv2StateText.h"
 #include "PluginIdentity.h"
+#include "processor/EditorDisplay.h"
 #include "processor/PluginProcessor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -32,8 +33,22 @@ std::uint32_t bitsOf (float f)
     return u;
 }
 
-// A value no host writes: before the first block every port counts as changed.
+// A NaN no host writes: before the first block every port counts as changed.
 constexpr std::uint32_t notYetRead = 0x7fbadbadu;
+
+// Whether a host's control port shows the setting a stored value means: the round trip display ->
+// normalised -> display is not exact in float, and hosts keep port values in their sessions to
+// fewer digits, so equal within a hundred-thousandth of the range (of the ratio, on a
+// logarithmic scale).
+bool showsTheSameSetting (const ParameterDescriptor& d, float portValue, float stored)
+{
+    const float shown = d.displayOf (stored);
+    if (portValue == shown)
+        return true;
+    if (d.scale == DisplayScale::logarithmic && portValue > 0.0f && shown > 0.0f)
+        return std::abs (std::log (portValue / shown)) <= 1.0e-5f * std::log (d.displayMax / d.displayMin);
+    return std::abs (portValue - shown) <= 1.0e-5f * (d.displayMax - d.displayMin);
+}
 
 
 //==============================================================================
@@ -45,6 +60,8 @@ public:
     EditorUi (PluginProcessor& p, std::vector<int> parameterPortsIn, void* parent, const UiHost& h)
         : processor (p), parameterPorts (std::move (parameterPortsIn)), host (h)
     {
+        if (! editor_display::take())
+            return;   // no window: the host is refused the UI
         editor.reset (processor.createEditor());
         setSize (editor->getWidth(), editor->getHeight());
         addAndMakeVisible (*editor);
@@ -58,13 +75,15 @@ public:
 
     ~EditorUi() override
     {
+        if (editor == nullptr)
+            return;
         processor.removeListener (this);
         processor.editorBeingDeleted (editor.get());
         editor.reset();
         removeFromDesktop();
     }
 
-    void* window() const override { return getWindowHandle(); }
+    void* window() const override { return editor != nullptr ? getWindowHandle() : nullptr; }
     void idle() override          { loop->processPendingEvents(); }
 
 private:
@@ -109,7 +128,8 @@ public:
           ports (portsOf (processor->getDescription(), channels)),
           numParameters (processor->getNumParameters()),
           controls ((size_t) numParameters, nullptr),
-          lastRead ((size_t) numParameters, notYetRead)
+          lastRead ((size_t) numParameters, notYetRead),
+          holdsRestored ((size_t) numParameters, 0)
     {
         processor->setPlayConfigDetails (channels, channels, sampleRate, maximumBlock);
     }
@@ -147,9 +167,13 @@ public:
         return stateTextOf (blob);
     }
 
-    // The restored values hold until the host moves a control: the host's controls keep what it
-    // restored of them (nothing, for sessions from before the plug-in had control ports). Where
-    // the two differ the host's log says so.
+    // The restored values hold until the host moves a control. A move is measured from what each
+    // control port holds when the state arrives: a value the host writes after that, before the
+    // next block or later, is a move and wins, unless it shows the setting the state restored
+    // (hosts such as lilv's write the session's port values right after the plug-in's state, and
+    // those must not replace the state's exact values by their float round trip). A value written
+    // before the restore is what the state replaces. LV2 never runs restore() concurrently with
+    // run() (we do not claim threadSafeRestore), so the ports can be read here.
     bool restore (const char* text, std::size_t size) override
     {
         const auto blob = blobOfStateText (text, size);
@@ -157,17 +181,28 @@ public:
             return false;
 
         processor->setStateInformation (blob->getData(), (int) blob->getSize());
-        baselinePending = true;
-
-        juce::StringArray differing;
         for (int i = 0; i < numParameters; ++i)
-            if (controls[(size_t) i] != nullptr && *controls[(size_t) i] != processor->getParameterScaled (i))
-                differing.add (processor->getParameterName (i));
+        {
+            const float* port = controls[(size_t) i];
+            lastRead[(size_t) i] = port != nullptr ? bitsOf (*port) : notYetRead;
+            holdsRestored[(size_t) i] = 1;
+        }
+        checkAfterRestore = true;
+        return true;
+    }
+
+    // The names of the parameters whose controls disagreed with a restored state (see run).
+    void work (const void* data, std::size_t size) override
+    {
+        juce::StringArray differing;
+        const auto* indexes = static_cast<const std::uint8_t*> (data);
+        for (std::size_t k = 0; k < size; ++k)
+            if (indexes[k] < numParameters)
+                differing.add (processor->getParameterName (indexes[k]));
         if (differing.size() > 0 && log.warning != nullptr)
             log.warning (log.handle, (processor->getName() + ": the restored state differs from the host's controls ("
                                       + differing.joinIntoString (", ") + "); the state's values play until a control moves")
                                          .toRawUTF8());
-        return true;
     }
 
     std::unique_ptr<Ui> createUi (void* parent, const UiHost& host) override
@@ -176,29 +211,47 @@ public:
         for (size_t port = 0; port < ports.size(); ++port)
             if (ports[port].kind == PortKind::control)
                 parameterPorts[(size_t) ports[port].item] = (int) port;
-        return std::make_unique<EditorUi> (*processor, std::move (parameterPorts), parent, host);
+        // Only on a display the environment names, and only with a window to show.
+        if (! editor_display::available())
+            return nullptr;
+        auto ui = std::make_unique<EditorUi> (*processor, std::move (parameterPorts), parent, host);
+        return ui->window() != nullptr ? std::move (ui) : nullptr;
     }
 
 private:
     // Once per block: a control the host changed since it was last read goes into the store
     // through its inverse mapping (the engines then read it by their usual rules: NaN keeps what
-    // they used, anything far out of range reads as the limit). After a restore the host's current
-    // values are taken as read, so that the restored ones hold.
+    // they used, anything far out of range reads as the limit). The first block after a restore
+    // sees the controls as the host has set them up: those that still show other settings than the
+    // state are worth a line in the host's log, written by the host's worker thread.
     void takeControls() noexcept
     {
+        std::uint8_t differing[maximumParameters];
+        std::uint32_t numDiffering = 0;
         for (int i = 0; i < numParameters; ++i)
         {
             const float* port = controls[(size_t) i];
             if (port == nullptr)
                 continue;
             const float value = *port;
-            if (bitsOf (value) == lastRead[(size_t) i])
-                continue;
-            lastRead[(size_t) i] = bitsOf (value);
-            if (! baselinePending)
-                processor->setParameter (i, processor->descriptorOf (i).normalisedOf (value));
+            const auto bits = bitsOf (value);
+            auto& last = lastRead[(size_t) i];
+            const auto& d = processor->descriptorOf (i);
+            if (bits != last)
+            {
+                last = bits;
+                if (! (holdsRestored[(size_t) i] && showsTheSameSetting (d, value, processor->getParameter (i))))
+                {
+                    holdsRestored[(size_t) i] = 0;
+                    processor->setParameter (i, d.normalisedOf (value));
+                }
+            }
+            if (checkAfterRestore && numDiffering < (std::uint32_t) maximumParameters && ! showsTheSameSetting (d, value, processor->getParameter (i)))
+                differing[numDiffering++] = (std::uint8_t) i;
         }
-        baselinePending = false;
+        if (checkAfterRestore && numDiffering > 0 && log.scheduleWork != nullptr)
+            log.scheduleWork (log.handle, differing, numDiffering);
+        checkAfterRestore = false;
     }
 
     // Distinct, non-null channels are processed in place in the outputs, in one call whatever the
@@ -266,6 +319,7 @@ private:
 
     static constexpr int sliceLength = BlockPart::sliceLength;
     static constexpr int maximumBlock = 4096;
+    static constexpr int maximumParameters = 64;   // the most controls one warning names
 
     const std::unique_ptr<PluginProcessor> processor;
     const int channels;
@@ -277,10 +331,11 @@ private:
     const float* inputs[2] = {};
     float* outputs[2] = {};
     std::vector<const float*> controls;
-    std::vector<std::uint32_t> lastRead;
+    std::vector<std::uint32_t> lastRead;          // each control's bits when last read
+    std::vector<std::uint8_t> holdsRestored;      // the parameter has its restored value, no move since
+    bool checkAfterRestore = false;
     float* levels[4] = {};
     float* reduction = nullptr;
-    bool baselinePending = false;
 
     juce::MidiBuffer midi;
     float scratch[2][sliceLength];

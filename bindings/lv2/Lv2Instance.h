@@ -16,11 +16,14 @@ namespace lv2_binding
 const PluginIdentity& pluginIdentity();
 const ProcessorDescription& pluginDescription();
 
-// Where warnings go: the host's log, when it offers one. Not on the audio thread.
+// Where warnings go: the host's log, when it offers one. Not on the audio thread: what the audio
+// thread has to say goes to the host's worker (where it offers one), which hands it back to
+// Instance::work on a thread that may write to the log.
 struct Log
 {
     void* handle = nullptr;
     void (*warning) (void* handle, const char* text) = nullptr;
+    bool (*scheduleWork) (void* handle, const void* data, std::uint32_t size) = nullptr;
 };
 
 // What the editor can ask of its host: write a control port (in display units), say that the user
@@ -59,6 +62,9 @@ public:
     // Audio thread: takes the control ports' values, processes the audio ports in place or not,
     // writes the meters. No allocation, lock or system call.
     virtual void run (std::uint32_t frames) noexcept = 0;
+
+    // The host's worker thread, with what run() scheduled.
+    virtual void work (const void* data, std::size_t size) = 0;
 
     // The state's text for the host, and a text back from it: false (and nothing changed) for one
     // this plug-in cannot read.

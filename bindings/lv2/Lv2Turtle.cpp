@@ -27,7 +27,8 @@ const char* const prefixes =
     "@prefix state:  <http://lv2plug.in/ns/ext/state#> .\n"
     "@prefix ui:     <http://lv2plug.in/ns/extensions/ui#> .\n"
     "@prefix units:  <http://lv2plug.in/ns/extensions/units#> .\n"
-    "@prefix urid:   <http://lv2plug.in/ns/ext/urid#> .\n\n";
+    "@prefix urid:   <http://lv2plug.in/ns/ext/urid#> .\n"
+    "@prefix work:   <http://lv2plug.in/ns/ext/worker#> .\n\n";
 
 // A Turtle string literal.
 std::string quoted (const std::string& text)
@@ -138,8 +139,8 @@ BundleText turtleFor (const PluginIdentity& identity, const ProcessorDescription
             << "\t\tfoaf:homepage <" << identity.website << "> ;\n\t\tfoaf:mbox <mailto:" << identity.email << ">\n\t] ;\n"
             << "\tlv2:minorVersion " << project_version::minor << " ;\n"
             << "\tlv2:microVersion " << project_version::patch << " ;\n"
-            << "\tlv2:optionalFeature lv2:hardRTCapable , urid:map , log:log ;\n"
-            << "\tlv2:extensionData state:interface ;\n"
+            << "\tlv2:optionalFeature lv2:hardRTCapable , urid:map , log:log , work:schedule ;\n"
+            << "\tlv2:extensionData state:interface , work:interface ;\n"
             << "\tui:ui <" << ui << "> ;\n"
             << "\tlv2:port ";
         const auto ports = portsOf (description, v.channels);
