@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Fuzzes the plug-ins: runs each libFuzzer target (all eight, or those named) for the given time,
+# Fuzzes the plug-ins: runs each libFuzzer target (all ten, or those named) for the given time,
 # on every core, starting from the seeds, the kept reproducers and what earlier runs found (kept in
 # build/asan/fuzz/corpus). Prints each target's executions and findings; inputs that failed are
 # copied to tests/fuzz/reproducers/<target>/ (commit them: the test suite runs them from then on).
@@ -13,7 +13,8 @@ shift || true
 targets=("$@")
 if [ "${#targets[@]}" -eq 0 ]; then
   targets=(fuzz_state_varimo fuzz_state_quelvox fuzz_vst3state_varimo fuzz_vst3state_quelvox
-           fuzz_automation_varimo fuzz_automation_quelvox fuzz_audiofile_varimo fuzz_audiofile_quelvox)
+           fuzz_automation_varimo fuzz_automation_quelvox fuzz_vst3session_varimo fuzz_vst3session_quelvox
+           fuzz_audiofile_varimo fuzz_audiofile_quelvox)
 fi
 
 cmake --preset fuzz > /dev/null

@@ -85,7 +85,9 @@ for plugin in varimo quelvox; do
     [ "$(basename "$linux")" = "++$plugin.so" ] || continue
     reference="$build/probe-$plugin-linux.txt"
     g++ -std=c++17 -O2 -I "$root/bindings/vst2" "$root/tests/windows/Vst2Probe.cpp" -o "$build/vst2_probe_linux" -ldl
-    "$build/vst2_probe_linux" "$linux" > "$reference"
+    # A display named (none is connected to before an editor opens): the Linux build then offers
+    # its editor as the Windows one always does.
+    DISPLAY=:9999 "$build/vst2_probe_linux" "$linux" > "$reference"
     if agreement="$("$build/vst2_probe_linux" --compare "$reference" "$out.unix")"; then
       echo "windows-cross: ++$plugin VST2 against the Linux build: the same effect; $agreement"
     else

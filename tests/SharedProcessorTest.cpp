@@ -61,7 +61,28 @@ TEST_P (SharedProcessor, FixedHostAnswers)
     EXPECT_FALSE (p->producesMidi());
     EXPECT_EQ (p->getTailLengthSeconds(), 0.0);
     EXPECT_EQ (p->getLatencySamples(), 0);
-    EXPECT_TRUE (p->hasEditor());
+
+    // An editor where a display can show it: on X11 only where the environment names one (hasEditor
+    // itself opens nothing).
+    {
+       #if JUCE_LINUX || JUCE_BSD
+        constexpr bool x11 = true;
+       #else
+        constexpr bool x11 = false;
+       #endif
+        const juce::String saved (std::getenv ("DISPLAY"));
+        const bool wasSet = std::getenv ("DISPLAY") != nullptr;
+        setenv ("DISPLAY", ":99", 1);
+        EXPECT_TRUE (p->hasEditor());
+        unsetenv ("DISPLAY");
+        EXPECT_EQ (p->hasEditor(), ! x11);
+        setenv ("DISPLAY", "", 1);
+        EXPECT_EQ (p->hasEditor(), ! x11);
+        if (wasSet)
+            setenv ("DISPLAY", saved.toRawUTF8(), 1);
+        else
+            unsetenv ("DISPLAY");
+    }
 
     for (int ch : { 0, 1 })
     {

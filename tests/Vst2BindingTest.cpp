@@ -52,8 +52,20 @@ TEST (Vst2Binding, EffectRecordAndIdentity)
         EXPECT_EQ (fieldAt<vst2::VstInt32> (e, 116), (vst2::VstInt32) project_version::code);
         EXPECT_NE (fieldAt<void*> (e, 120), nullptr);     // processReplacing
 
+        // An editor only where a display is named (this process names none unless it runs on one).
         const auto flags = fieldAt<vst2::VstInt32> (e, 56);
-        EXPECT_NE (flags & vst2::effFlagsHasEditor, 0);
+        EXPECT_EQ ((flags & vst2::effFlagsHasEditor) != 0, std::getenv ("DISPLAY") != nullptr && *std::getenv ("DISPLAY") != 0);
+        {
+            const juce::String saved (std::getenv ("DISPLAY"));
+            const bool wasSet = std::getenv ("DISPLAY") != nullptr;
+            setenv ("DISPLAY", ":99", 1);
+            Vst2Plugin named (c.bundles.vst2);
+            EXPECT_NE (fieldAt<vst2::VstInt32> (named.effect, 56) & vst2::effFlagsHasEditor, 0);
+            if (wasSet)
+                setenv ("DISPLAY", saved.toRawUTF8(), 1);
+            else
+                unsetenv ("DISPLAY");
+        }
         EXPECT_NE (flags & vst2::effFlagsCanReplacing, 0);
         EXPECT_NE (flags & vst2::effFlagsProgramChunks, 0);
         EXPECT_EQ (flags & vst2::effFlagsIsSynth, 0);

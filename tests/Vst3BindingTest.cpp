@@ -349,12 +349,14 @@ TEST_P (Vst3Binding, StatesAreReadFromAnyHostStream)
     EXPECT_EQ (vst3.component->setState (nullptr), Steinberg::kInvalidArgument);
 }
 
-// The VST3 state fuzz target's check on its seeds and on every reproducer kept for it.
+// The VST3 fuzz targets' checks (states, sessions) on their seeds and on every reproducer kept for them.
 TEST_P (Vst3Binding, StateFuzzSeedsAndReproducersPass)
 {
     const auto& plugin = GetParam();
-    const auto target = std::string ("fuzz_vst3state_") + plugin.key;
-    fuzz_checks::checkSeedsAndReproducers (target.c_str(), fuzz_checks::restoreVst3State, plugin, fuzz_checks::vst3StateSeeds (plugin));
+    fuzz_checks::checkSeedsAndReproducers ((std::string ("fuzz_vst3state_") + plugin.key).c_str(), fuzz_checks::restoreVst3State, plugin,
+                                           fuzz_checks::vst3StateSeeds (plugin));
+    fuzz_checks::checkSeedsAndReproducers ((std::string ("fuzz_vst3session_") + plugin.key).c_str(), fuzz_checks::automateVst3, plugin,
+                                           fuzz_checks::vst3SessionSeeds());
 }
 
 // Non-finite values a VST3 host sends as parameter changes leave the output finite.
@@ -386,6 +388,62 @@ TEST_P (Vst3Binding, HostileParameterValuesKeepTheOutputFinite)
             hosted->getParameters()[index]->setValue (0.5f);
         }
     hosted->releaseResources();
+}
+
+// A host may pass blocks longer than the maximum it announced, or announce a maximum of 0 or
+// less: every block comes out as the processor in-process makes it from the same block whole,
+// the glides to a newly restored state spanning it (and the sanitizer build finds no overrun).
+TEST_P (Vst3Binding, BlocksLongerThanAnnouncedComeOutAsOneBlock)
+{
+    const auto& plugin = GetParam();
+    struct Case
+    {
+        Steinberg::int32 announced;
+        std::vector<Steinberg::int32> blocks;
+    };
+    const Case cases[] = {
+        { 512, { 512, 1024, 4096, 513, 512, 100003 } },
+        { 0, { 512, 1024, 7 } },
+        { -1, { 512, 2000 } },
+        { 64, { 65, 600, 64 } },
+        { std::numeric_limits<Steinberg::int32>::max(), { 70000, 1 } },
+        { std::numeric_limits<Steinberg::int32>::min(), { 4096 } },
+    };
+    juce::Random random (21);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << "announced " << c.announced);
+        vst3_host::Vst3Plugin vst3 (binaryOf (plugin));
+        ASSERT_TRUE (vst3.loaded());
+        ASSERT_EQ (vst3.start (48000.0, c.announced), Steinberg::kResultTrue);
+        auto reference = plugin.createWith (2, 48000.0, 512);
+
+        for (auto n : c.blocks)
+        {
+            SCOPED_TRACE (testing::Message() << "block of " << n);
+            // A new state before each block: every gain glides across it.
+            auto settings = plugin.create();
+            for (int i = 0; i < numParametersOf (plugin); ++i)
+                settings->setParameter (i, random.nextFloat());
+            juce::MemoryBlock blob;
+            settings->getStateInformation (blob);
+            ASSERT_EQ (vst3.setState (containerFor (plugin, blob)), Steinberg::kResultTrue);
+            reference->setStateInformation (blob.getData(), (int) blob.getSize());
+
+            juce::AudioBuffer<float> hosted (2, n), expected (2, n);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int k = 0; k < n; ++k)
+                    hosted.setSample (ch, k, random.nextFloat() * 1.6f - 0.8f);
+            expected.makeCopyOf (hosted);
+            ASSERT_EQ (vst3.process (hosted.getArrayOfWritePointers(), 2, n), Steinberg::kResultTrue);
+            juce::MidiBuffer midi;
+            reference->processBlock (expected, midi);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int k = 0; k < n; ++k)
+                    ASSERT_EQ (test_support::bitsOf (hosted.getSample (ch, k)), test_support::bitsOf (expected.getSample (ch, k)))
+                        << "channel " << ch << " sample " << k;
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (BothPlugins, Vst3Binding, test_support::bothPlugins(), test_support::pluginName);

@@ -9,8 +9,10 @@
 
 #include <pluginterfaces/base/ibstream.h>
 #include <pluginterfaces/base/ipluginbase.h>
+#include <pluginterfaces/vst/ivstaudioprocessor.h>
 #include <pluginterfaces/vst/ivstcomponent.h>
 #include <pluginterfaces/vst/ivsteditcontroller.h>
+#include <pluginterfaces/vst/ivstmessage.h>
 
 #include <climits>
 #include <optional>
@@ -153,6 +155,12 @@ public:
 
     ~Vst3Plugin()
     {
+        if (processor != nullptr)
+        {
+            processor->setProcessing (false);
+            component->setActive (false);
+            processor->release();
+        }
         if (controller != nullptr)
         {
             controller->terminate();
@@ -187,10 +195,74 @@ public:
         return component->getState (&stream) == Steinberg::kResultOk ? stream.bytes : juce::MemoryBlock();
     }
 
+    // Component and controller introduced to each other, as a host does before it asks for the
+    // editor (JUCE's controller reaches the processor that way).
+    void connectParts()
+    {
+        void* a = nullptr;
+        void* b = nullptr;
+        if (component->queryInterface (Steinberg::Vst::IConnectionPoint_iid, &a) != Steinberg::kResultOk
+            || controller->queryInterface (Steinberg::Vst::IConnectionPoint_iid, &b) != Steinberg::kResultOk)
+            return;
+        auto* componentPoint = static_cast<Steinberg::Vst::IConnectionPoint*> (a);
+        auto* controllerPoint = static_cast<Steinberg::Vst::IConnectionPoint*> (b);
+        componentPoint->connect (controllerPoint);
+        controllerPoint->connect (componentPoint);
+        componentPoint->release();
+        controllerPoint->release();
+    }
+
+    // The component's audio side, as a host drives it: its main buses switched on, set up (any
+    // maximum block length, even one no host should announce), activated, and fed blocks of
+    // stereo audio in place.
+    Steinberg::Vst::IAudioProcessor* audioProcessor()
+    {
+        if (processor == nullptr && component != nullptr)
+        {
+            void* object = nullptr;
+            if (component->queryInterface (Steinberg::Vst::IAudioProcessor_iid, &object) == Steinberg::kResultOk)
+                processor = static_cast<Steinberg::Vst::IAudioProcessor*> (object);
+        }
+        return processor;
+    }
+
+    Steinberg::tresult start (double sampleRate, Steinberg::int32 maximumBlock)
+    {
+        auto* p = audioProcessor();
+        if (p == nullptr)
+            return Steinberg::kNoInterface;
+        component->setActive (false);
+        // Hosts switch on the buses they feed; JUCE's wrapper leaves the others out.
+        component->activateBus (Steinberg::Vst::kAudio, Steinberg::Vst::kInput, 0, true);
+        component->activateBus (Steinberg::Vst::kAudio, Steinberg::Vst::kOutput, 0, true);
+        Steinberg::Vst::ProcessSetup setup { Steinberg::Vst::kRealtime, Steinberg::Vst::kSample32, maximumBlock, sampleRate };
+        const auto result = p->setupProcessing (setup);
+        component->setActive (true);
+        p->setProcessing (true);
+        return result;
+    }
+
+    Steinberg::tresult process (float* const* channels, Steinberg::int32 numChannels, Steinberg::int32 numSamples)
+    {
+        Steinberg::Vst::AudioBusBuffers in {}, out {};
+        in.numChannels = out.numChannels = numChannels;
+        in.channelBuffers32 = out.channelBuffers32 = const_cast<float**> (channels);
+        Steinberg::Vst::ProcessData data;
+        data.processMode = Steinberg::Vst::kRealtime;
+        data.symbolicSampleSize = Steinberg::Vst::kSample32;
+        data.numSamples = numSamples;
+        data.numInputs = data.numOutputs = 1;
+        data.inputs = &in;
+        data.outputs = &out;
+        return audioProcessor()->process (data);
+    }
+
     Steinberg::Vst::IComponent* component = nullptr;
     Steinberg::Vst::IEditController* controller = nullptr;
 
 private:
+    Steinberg::Vst::IAudioProcessor* processor = nullptr;
+
     void* library = nullptr;
     Steinberg::IPluginFactory* factory = nullptr;
 

@@ -7,11 +7,14 @@
 // longer block overruns them. The entry below makes the wrapper only ever see distinct, non-null
 // channels. It is installed through the processor's VST2 hook (PluginProcessor::vst2Hook), which
 // JUCE's wrapper calls once the effect exists, before the host sees it.
+#include "WindowSystemOnDemand.h"
 #include <juce_audio_plugin_client/juce_audio_plugin_client_VST2.cpp>
+#undef XWindowSystem
 
 #if JucePlugin_Build_VST
 
 #include "PrivateMember.h"
+#include "processor/EditorDisplay.h"
 #include "processor/PluginProcessor.h"
 
 // The wrapper keeps its processor private, and the guard must know which channels the wrapper
@@ -120,6 +123,19 @@ void processGuarded (Vst2::AEffect* effect, Sample** inputs, Sample** outputs, V
         slicedProcessor->setNextBlockPart ({});
 }
 
+// JUCE's dispatcher, the same function for every effect of this binary.
+Vst2::AEffectDispatcherProc juceDispatcher = nullptr;
+
+// The editor is asked for, or measured (which makes one in JUCE's wrapper), only where a display
+// can show it: a host may ask although the effect said it has none (editor_display).
+Vst2::VstIntPtr VSTCALLBACK dispatchGuarded (Vst2::AEffect* effect, Vst2::VstInt32 opcode, Vst2::VstInt32 index,
+                                             Vst2::VstIntPtr value, void* ptr, float opt)
+{
+    if ((opcode == Vst2::effEditOpen || opcode == Vst2::effEditGetRect) && ! editor_display::available())
+        return 0;
+    return juceDispatcher (effect, opcode, index, value, ptr, opt);
+}
+
 void install (juce::AudioProcessor& processor)
 {
     if (auto* wrapper = dynamic_cast<JuceVSTWrapper*> (processor.getPlayHead()))
@@ -127,6 +143,8 @@ void install (juce::AudioProcessor& processor)
         auto* effect = wrapper->getAEffect();
         effect->processReplacing = (Vst2::AEffectProcessProc) processGuarded<float>;
         effect->processDoubleReplacing = (Vst2::AEffectProcessDoubleProc) processGuarded<double>;
+        juceDispatcher = effect->dispatcher;
+        effect->dispatcher = dispatchGuarded;
     }
 }
 

@@ -12,7 +12,9 @@
 #undef SMTG_EXPORT_SYMBOL
 #define SMTG_EXPORT_SYMBOL
 #define GetPluginFactory juceGetPluginFactory
+#include "WindowSystemOnDemand.h"
 #include <juce_audio_plugin_client/juce_audio_plugin_client_VST3.cpp>
+#undef XWindowSystem
 #undef GetPluginFactory
 #undef SMTG_EXPORT_SYMBOL
 #if SMTG_OS_WINDOWS
@@ -58,10 +60,105 @@ std::optional<MemoryBlock> readWholeStream (IBStream& stream)
     return bytes.getMemoryBlock();
 }
 
+// Bus and channel counts a sliced block can carry on the stack: more than any layout of ours.
+constexpr int maximumBuses = 8, maximumChannels = 8;
+
+// The host's block from `start`, `length` frames long: the same buses with every channel pointer
+// moved on by `start`.
+struct BlockSlice
+{
+    Vst::AudioBusBuffers buses[2][maximumBuses];
+    float* channels[2][maximumBuses][maximumChannels];
+
+    // False when the host's buses do not fit.
+    bool set (const Vst::ProcessData& data, Steinberg::int32 start)
+    {
+        const Vst::AudioBusBuffers* from[2] = { data.inputs, data.outputs };
+        const Steinberg::int32 counts[2] = { data.numInputs, data.numOutputs };
+        for (int side = 0; side < 2; ++side)
+        {
+            if (counts[side] < 0 || counts[side] > maximumBuses || (counts[side] > 0 && from[side] == nullptr))
+                return false;
+            for (Steinberg::int32 b = 0; b < counts[side]; ++b)
+            {
+                auto& bus = buses[side][b];
+                bus = from[side][b];
+                if (bus.channelBuffers32 == nullptr)
+                    continue;
+                if (bus.numChannels < 0 || bus.numChannels > maximumChannels)
+                    return false;
+                for (Steinberg::int32 c = 0; c < bus.numChannels; ++c)
+                    channels[side][b][c] = from[side][b].channelBuffers32[c] != nullptr ? from[side][b].channelBuffers32[c] + start : nullptr;
+                bus.channelBuffers32 = channels[side][b];
+            }
+        }
+        return true;
+    }
+};
+
 class GuardedComponent final : public JuceVST3Component
 {
 public:
     using JuceVST3Component::JuceVST3Component;
+
+    // JUCE's wrapper sizes its channel buffers for the largest block the host announces, and a
+    // longer block overruns them; an announced maximum of 0 or less sizes them for none. Here JUCE
+    // is prepared for at least one slice (and at most a size whose buffers are cheap), and
+    // process() cuts longer blocks into slices that the processor hears are parts of one block, as
+    // the VST2 client does. Called while the component is inactive, never during process().
+    tresult PLUGIN_API setupProcessing (Vst::ProcessSetup& setup) override
+    {
+        auto prepared = setup;
+        prepared.maxSamplesPerBlock = juce::jlimit (sliceLength, maximumPrepared, (int) setup.maxSamplesPerBlock);
+        const auto result = JuceVST3Component::setupProcessing (prepared);
+        if (result == kResultTrue)
+            preparedLength.store (prepared.maxSamplesPerBlock, std::memory_order_relaxed);
+        return result;
+    }
+
+    // Audio thread.
+    tresult PLUGIN_API process (Vst::ProcessData& data) override
+    {
+        if (data.numSamples < 0)
+            return kInvalidArgument;
+        if (data.numSamples <= preparedLength.load (std::memory_order_relaxed) || data.symbolicSampleSize != Vst::kSample32)
+            return JuceVST3Component::process (data);
+
+        auto* processor = dynamic_cast<PluginProcessor*> (&getPluginInstance());
+        BlockSlice slice;
+        if (processor == nullptr || ! slice.set (data, 0))
+            return kResultFalse;
+
+        // Parameter changes go in with the first slice (the processor reads its parameters where
+        // the host's block starts), the plug-in's own changes out with the last; the transport
+        // moves on with each slice.
+        std::optional<Vst::ProcessContext> context;
+        if (data.processContext != nullptr)
+            context = *data.processContext;
+        for (Steinberg::int32 start = 0; start < data.numSamples; start += sliceLength)
+        {
+            const auto length = std::min (sliceLength, data.numSamples - start);
+            auto part = data;
+            slice.set (data, start);
+            part.numSamples = length;
+            part.inputs = slice.buses[0];
+            part.outputs = slice.buses[1];
+            part.inputParameterChanges = start == 0 ? data.inputParameterChanges : nullptr;
+            part.outputParameterChanges = start + length >= data.numSamples ? data.outputParameterChanges : nullptr;
+            part.inputEvents = start == 0 ? data.inputEvents : nullptr;
+            if (context)
+            {
+                part.processContext = &*context;
+                context->projectTimeSamples = data.processContext->projectTimeSamples + start;
+                context->continousTimeSamples = data.processContext->continousTimeSamples + start;
+            }
+            processor->setNextBlockPart ({ start, data.numSamples });
+            JuceVST3Component::process (part);
+        }
+        // A suspended processor skips its blocks: leave no part behind for later calls.
+        processor->setNextBlockPart ({});
+        return kResultTrue;
+    }
 
     // Message thread (VST3 requires it of hosts). A state is read whole before JUCE sees it, and
     // one this plug-in cannot read is reported as not loaded and changes nothing. JUCE is then
@@ -86,6 +183,11 @@ public:
         setStateInformation (chunk.getData(), (int) chunk.getSize());
         return kResultTrue;
     }
+
+private:
+    static constexpr int sliceLength = BlockPart::sliceLength;
+    static constexpr int maximumPrepared = 1 << 16;
+    std::atomic<int> preparedLength { 1024 };   // what JUCE's constructor prepares for
 };
 
 FUnknown* createGuardedComponent (Vst::IHostApplication* host)

@@ -61,7 +61,7 @@ bool QuelvoxAudioProcessorEditor::changedSinceShown (int index, float& value)
     return true;
 }
 
-void QuelvoxAudioProcessorEditor::timerCallback()
+void QuelvoxAudioProcessorEditor::refresh()
 {
     showMeterLevels();
 

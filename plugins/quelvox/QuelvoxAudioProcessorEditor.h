@@ -19,7 +19,7 @@ public:
     explicit QuelvoxAudioProcessorEditor (QuelvoxAudioProcessor&);
 
     // The refresh, every 200 ms on the message thread.
-    void timerCallback() override;
+    void refresh() override;
 
 private:
     // The labels under the row of large knobs.

@@ -22,7 +22,7 @@ VarimoAudioProcessorEditor::VarimoAudioProcessorEditor (VarimoAudioProcessor& p)
     openPanel (0.0f);
 }
 
-void VarimoAudioProcessorEditor::timerCallback()
+void VarimoAudioProcessorEditor::refresh()
 {
     showMeterLevels();
     showValue (midGainSlider, plugin.getParameterScaled (varimo::midGain));

@@ -15,7 +15,7 @@ public:
     explicit VarimoAudioProcessorEditor (VarimoAudioProcessor&);
 
     // The refresh, every 200 ms on the message thread.
-    void timerCallback() override;
+    void refresh() override;
 
 private:
     void writeFromControl (int parameter, float displayValue) override;

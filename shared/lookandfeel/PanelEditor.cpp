@@ -1,5 +1,7 @@
 #include "PanelEditor.h"
 
+#include "processor/EditorDisplay.h"
+
 #include "Fonts.h"
 #include "processor/ParameterReading.h"
 
@@ -28,7 +30,22 @@ Palette Palette::forColourValue (float x)
 }
 
 //==============================================================================
-PanelEditor::PanelEditor (PluginProcessor& p, const Look& l) : AudioProcessorEditor (p), plugin (p), look (l) {}
+PanelEditor::PanelEditor (PluginProcessor& p, const Look& l) : AudioProcessorEditor (p), plugin (p), look (l)
+{
+    // The display connection is the editor's to make, and its errors ours to take.
+    editor_display::take();
+}
+
+void PanelEditor::timerCallback()
+{
+    // Once the display has gone, nothing is drawn any more.
+    if (editor_display::lost())
+    {
+        stopTimer();
+        return;
+    }
+    refresh();
+}
 
 PanelEditor::~PanelEditor()
 {

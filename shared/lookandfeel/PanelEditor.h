@@ -48,7 +48,13 @@ public:
     void sliderDragEnded (juce::Slider*) override;
     void buttonClicked (juce::Button*) override;
 
+    // Every 200 ms: the panel's refresh, as long as its display is there.
+    void timerCallback() final;
+
 protected:
+    // What a panel loads from the processor on each tick (without writing anything back).
+    virtual void refresh() = 0;
+
     PanelEditor (PluginProcessor&, const Look&);
 
     // Controls as both editors make them: added visible with this editor listening; sliders get

@@ -1,5 +1,6 @@
 #include "PluginProcessor.h"
 
+#include "EditorDisplay.h"
 #include "IndexedParameter.h"
 #include "ProjectVersion.h"
 #include "StateXml.h"
@@ -143,7 +144,9 @@ void PluginProcessor::handleVstHostCallbackAvailable (std::function<VstHostCallb
 void PluginProcessor::prepareToPlay (double, int) {}
 void PluginProcessor::releaseResources() {}
 
-bool PluginProcessor::hasEditor() const { return true; }
+// An editor is offered where a display can show it (editor_display): on X11 only when the
+// environment names one, so that a host never connects to a display nobody asked for.
+bool PluginProcessor::hasEditor() const { return editor_display::available(); }
 
 //==============================================================================
 int PluginProcessor::getNumPrograms()                              { return description.numPrograms; }

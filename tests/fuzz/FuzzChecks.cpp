@@ -231,6 +231,71 @@ std::string automate (const test_support::PluginUnderTest& plugin, const std::ui
                 savedEarlier = now;
                 break;
             }
+
+        }
+    }
+    return {};
+}
+
+std::string automateVst3 (const test_support::PluginUnderTest& plugin, const std::uint8_t* data, std::size_t size)
+{
+    ByteReader in (data, size);
+    auto& vst3 = loadedVst3 (plugin).plugin;
+    vst3.setState (loadedVst3 (plugin).firstState);
+    vst3.start (48000.0, 1024);
+
+    static std::vector<float> audio (2 * 65536);
+    const Steinberg::int32 announcedMaxima[] = { 0, -1, 1, 64, 512, 4096, std::numeric_limits<Steinberg::int32>::max(),
+                                                 std::numeric_limits<Steinberg::int32>::min() };
+    const double rates[] = { 48000.0, 44100.0, 8000.0, 768000.0 };
+    const int numParameters = plugin.entry.description.numParameters;
+
+    for (int op = 0; op < 256 && ! in.empty(); ++op)
+    {
+        switch (in.byte() % 4)
+        {
+            case 0:
+            {
+                // Set up again for a maximum a host announces (any, 0 and below included).
+                const auto choice = in.byte();
+                const auto maximum = choice < 128 ? announcedMaxima[choice % std::size (announcedMaxima)] : (Steinberg::int32) in.u16();
+                vst3.start (rates[in.byte() % std::size (rates)], maximum);
+                break;
+            }
+
+            case 1:
+            {
+                // A block of any length up to 65535 frames, whatever was announced.
+                const int n = in.u16();
+                const auto level = (float) in.byte() / 64.0f;
+                juce::Random random (n);
+                for (int k = 0; k < 2 * n; ++k)
+                    audio[(size_t) k] = level * (random.nextFloat() * 2.0f - 1.0f);
+                float* channels[] = { audio.data(), audio.data() + n };
+                if (vst3.process (channels, 2, n) != Steinberg::kResultTrue)
+                    return "the VST3 component refused a block of " + std::to_string (n) + " frames";
+                for (int k = 0; k < 2 * n; ++k)
+                    if (! std::isfinite (audio[(size_t) k]))
+                        return "non-finite VST3 output in a block of " + std::to_string (n) + " frames";
+                break;
+            }
+
+            case 2:
+            {
+                // New settings through a state, so that the next block glides to them.
+                auto p = plugin.create();
+                for (int i = 0; i < numParameters; ++i)
+                    p->setParameter (i, (float) in.byte() / 255.0f);
+                juce::MemoryBlock blob;
+                p->getStateInformation (blob);
+                vst3.setState (vst3_host::vstW (vst3_host::bank (plugin.identity.pluginCode, project_version::code, blob)));
+                break;
+            }
+
+            case 3:
+                // A block of no frames: the host flushing parameters.
+                vst3.process (nullptr, 0, 0);
+                break;
         }
     }
     return {};
@@ -296,6 +361,18 @@ std::vector<std::vector<std::uint8_t>> vst3StateSeeds (const test_support::Plugi
     return seeds;
 }
 
+std::vector<std::vector<std::uint8_t>> vst3SessionSeeds()
+{
+    return {
+        // Blocks longer than announced (512), new settings between them.
+        { 0, 4, 0, 1, 0, 4, 64, 2, 10, 200, 30, 90, 250, 0, 128, 7, 70, 1, 1, 0, 16, 64, 1, 1, 2, 32 },
+        // Maxima of 0 and -1, then ordinary and longer blocks; a flush.
+        { 0, 0, 0, 1, 0, 2, 64, 0, 1, 1, 1, 0, 8, 64, 3, 1, 7, 0, 32 },
+        // A maximum beyond reason, another rate, a block of one frame and one of 65535.
+        { 0, 6, 3, 1, 1, 0, 64, 1, 255, 255, 16 },
+    };
+}
+
 std::vector<std::vector<std::uint8_t>> automationSeeds()
 {
     return {
@@ -341,6 +418,7 @@ std::string renderAudioFile (const test_support::PluginUnderTest& plugin, const 
     render::RenderSettings settings;
     settings.stages.push_back ({ &plugin.entry, {}, {}, {} });
     settings.blockSize = 256;
+    settings.analyse = true;
 
     // The same bytes as a file (read at offsets, the header's claims checked against its size)
     // and as a pipe (libsndfile's pipe mode, no seeking back).

@@ -30,6 +30,12 @@ std::string restoreVst3State (const test_support::PluginUnderTest&, const std::u
 // out finite.
 std::string automate (const test_support::PluginUnderTest&, const std::uint8_t* data, std::size_t size);
 
+// The bytes as a VST3 host's session with the built VST3 component: set up for any maximum block
+// length (0 and below, far beyond reason) at several rates, blocks of any length up to 65535
+// frames whatever was announced, new settings through states, empty blocks. Every block comes out
+// finite.
+std::string automateVst3 (const test_support::PluginUnderTest&, const std::uint8_t* data, std::size_t size);
+
 // The bytes as an audio file handed to velderkin-render, as a file and as a pipe: the input is
 // rejected with a reason, or rendered (at most 65536 frames here) in time bounded by its size and
 // stopped with a reason where it is damaged, and every block, in and out, is finite whatever the
@@ -38,11 +44,12 @@ std::string renderAudioFile (const test_support::PluginUnderTest&, const std::ui
 
 // Inputs to start from: real states at several settings and the hostile blobs for restoreState,
 // the same states in every layout a VST3 host hands over and the damaged containers for
-// restoreVst3State, a few short sessions for automate, short files of every format the renderer
+// restoreVst3State, a few short sessions for automate and automateVst3, short files of every format the renderer
 // writes for renderAudioFile.
 std::vector<std::vector<std::uint8_t>> stateSeeds (const test_support::PluginUnderTest&);
 std::vector<std::vector<std::uint8_t>> vst3StateSeeds (const test_support::PluginUnderTest&);
 std::vector<std::vector<std::uint8_t>> automationSeeds();
+std::vector<std::vector<std::uint8_t>> vst3SessionSeeds();
 std::vector<std::vector<std::uint8_t>> audioFileSeeds();
 
 // The plug-in a target's name ends with: its key ("varimo").

@@ -30,6 +30,7 @@ int main (int argc, char** argv)
         write ("fuzz_state_" + key, fuzz_checks::stateSeeds (plugin));
         write ("fuzz_vst3state_" + key, fuzz_checks::vst3StateSeeds (plugin));
         write ("fuzz_automation_" + key, fuzz_checks::automationSeeds());
+        write ("fuzz_vst3session_" + key, fuzz_checks::vst3SessionSeeds());
         write ("fuzz_audiofile_" + key, fuzz_checks::audioFileSeeds());
     }
     return 0;
