@@ -78,6 +78,8 @@ TEST (RenderBatch, FoldersAsInputsAndOutputs)
     write (folder["album/b.flac"], flac24, 2);
     write (folder["album/.hidden.wav"], wav24, 3);
     write (folder["album/sub/c.wav"], wav24, 4);
+    write (folder["sun/a.au"], SF_FORMAT_AU | SF_FORMAT_PCM_24, 5);
+    write (folder["sun/b.snd"], SF_FORMAT_AU | SF_FORMAT_PCM_16, 6);
     folder["album/notes.txt"].replaceWithText ("liner notes");
     folder["empty"].createDirectory();
     folder["existing"].createDirectory();
@@ -88,6 +90,7 @@ TEST (RenderBatch, FoldersAsInputsAndOutputs)
         { { "quelvox", "album", "-r", "-o", "deep/er/" }, { "deep/er/a.wav", "deep/er/b.flac", "deep/er/sub/c.wav" } },
         { { "quelvox", "album", "-o", "flacs/", "-t", "flac" }, { "flacs/a.flac", "flacs/b.flac" } },
         { { "quelvox", "album/a.wav", "-o", "one/" }, { "one/a.wav" } },
+        { { "quelvox", "sun", "-o", "suns/" }, { "suns/a.au", "suns/b.snd" } },   // each as it came, no -t needed
     };
     for (const auto& c : cases)
     {
@@ -102,6 +105,16 @@ TEST (RenderBatch, FoldersAsInputsAndOutputs)
         EXPECT_EQ (added, c.written);
     }
     EXPECT_EQ (readAudio (folder["flacs/a.flac"]).format, SF_FORMAT_FLAC | SF_FORMAT_PCM_24);
+    EXPECT_EQ (readAudio (folder["suns/a.au"]).format, SF_FORMAT_AU | SF_FORMAT_PCM_24);
+    EXPECT_EQ (readAudio (folder["suns/b.snd"]).format, SF_FORMAT_AU | SF_FORMAT_PCM_16);
+
+    // A type is an extension and nothing else: no name of it leads out of the output folder.
+    const auto before = folder.names (true);
+    const auto escape = run (folder.dir, { "quelvox", "album", "-o", "existing/", "-t", "wav/../../x.wav" });
+    EXPECT_EQ (escape.exitCode, 2) << escape.err;
+    EXPECT_TRUE (escape.err.contains ("an extension such as wav or flac")) << escape.err;
+    EXPECT_EQ (folder.names (true), before);
+    EXPECT_FALSE (folder.dir.getParentDirectory().getChildFile ("x.wav").exists());
 
     const auto r = run (folder.dir, { "quelvox", "empty", "-o", "out/" });
     EXPECT_EQ (r.exitCode, 2);

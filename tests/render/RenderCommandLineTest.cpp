@@ -17,6 +17,7 @@ TEST (RenderCommandLine, MistakesExitWithTwoAndWriteNothing)
     writeSignal (folder["mono.wav"], 1, 48000.0, 4000, SF_FORMAT_WAV | SF_FORMAT_PCM_24);
     writeSignal (folder["float.wav"], 2, 48000.0, 4000, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
     writeSignal (folder["lowrate.wav"], 2, 44100.0, 4000, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+    writeSignal (folder["rate768k.wav"], 2, 768000.0, 4000, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
     folder["notaudio.wav"].replaceWithText ("not audio at all");
     folder["bad.state"].replaceWithText ("<quelvox ratio=\"0.5\"/>");
     const auto before = folder.names();
@@ -63,6 +64,11 @@ TEST (RenderCommandLine, MistakesExitWithTwoAndWriteNothing)
         { { "quelvox", "stereo.wav", "mono.wav", "-o", "-" }, "standard output takes the render of one input" },
         { { "quelvox", "stereo.wav", "-o", "-", "-t", "flac" }, "--type names the format of files written into a folder" },
         { { "curve", "varimo" }, "only quelvox has a static curve" },
+        { { "quelvox:threshold=-30,threshold=-40", "stereo.wav", "-o", "out.wav" }, "threshold is given twice" },
+        { { "quelvox:threshold=-30", "stereo.wav", "-o", "out.wav", "--set", "threshold=-40" }, "threshold is given twice" },
+        { { "quelvox", "stereo.wav", "-o", "out.wav", "--set", "ratio=4:1", "--automate", "ratio=2:1:8:1" }, "ratio is given twice" },
+        { { "quelvox", "stereo.wav", "mono.wav", "-o", "folder/", "-t", "wav/../../x.wav" }, "an extension such as wav or flac" },
+        { { "quelvox", "rate768k.wav", "-o", "out.ogg" }, "Ogg Vorbis cannot hold 2 channels at 768000 Hz" },
     };
     for (const auto& c : cases)
     {
@@ -73,6 +79,22 @@ TEST (RenderCommandLine, MistakesExitWithTwoAndWriteNothing)
         EXPECT_EQ (r.exitCode, 2) << r.err;
         EXPECT_TRUE (r.err.contains (c.says)) << r.err;
         EXPECT_TRUE (r.out.empty());
+        EXPECT_EQ (folder.names(), before);
+    }
+}
+
+// A name is UTF-8 text or refused: a byte that is not would swallow the bytes after it, and
+// "out\xff.wav" would be written as a file of some other format.
+TEST (RenderCommandLine, NamesThatAreNotUtf8AreRefused)
+{
+    Folder folder;
+    writeSignal (folder["stereo.wav"], 2, 48000.0, 4000, SF_FORMAT_WAV | SF_FORMAT_PCM_24);
+    const auto before = folder.names();
+    for (const std::string name : { "out\xff.wav", "out\xc3(.wav", "\xe2\x82.flac" })
+    {
+        const auto r = runProgram (folder.dir, { VK_RENDER_TOOL, "quelvox", "stereo.wav", "-o", name });
+        EXPECT_EQ (r.exitCode, 2) << r.err;
+        EXPECT_TRUE (r.err.contains ("argument 4 is not UTF-8 text")) << r.err;
         EXPECT_EQ (folder.names(), before);
     }
 }

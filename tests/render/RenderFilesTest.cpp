@@ -250,3 +250,23 @@ TEST (RenderFiles, OnlyRegularFilesAndPipesAreRead)
         EXPECT_FALSE (folder["out.wav"].exists());
     }
 }
+
+// A write that fails (here a file-size limit, as a full disk fails it) is said under the name of
+// the file being written, not the input's; the target stays as it was and nothing is left behind.
+TEST (RenderFiles, AFailedWriteIsSaidUnderTheTargetsName)
+{
+    Folder folder;
+    writeSignal (folder["in.wav"], 2, 48000.0, 96000, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    writeSignal (folder["out.wav"], 2, 48000.0, 10, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+    const auto before = bytesOf (folder["out.wav"]);
+    const auto names = folder.names();
+
+    // 64 KB at most per file written: the 1.5 MB render fails part way.
+    const auto r = runProgram (folder.dir, { "/bin/sh", "-c", std::string ("ulimit -f 128; exec '") + VK_RENDER_TOOL
+                                                                 + "' quelvox in.wav -o out.wav --bits 32 -q" });
+    EXPECT_EQ (r.exitCode, 1) << r.err;
+    EXPECT_TRUE (r.err.contains (folder["out.wav"].getFullPathName() + ": writing failed")) << r.err;
+    EXPECT_FALSE (r.err.contains ("in.wav:")) << r.err;
+    EXPECT_TRUE (bytesOf (folder["out.wav"]) == before);
+    EXPECT_EQ (folder.names(), names);
+}

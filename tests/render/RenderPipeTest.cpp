@@ -50,6 +50,30 @@ TEST (RenderPipe, StandardInputAndOutputCarryTheSameRender)
     }
 }
 
+// A caller may close standard input or output (`<&-`, `>&-`): "-" then says so at once, and
+// nothing of the program's own takes their place (a pipe of its own on descriptor 0 would be read
+// as the input and waited on for ever).
+TEST (RenderPipe, ClosedStandardStreamsAreSaidAtOnce)
+{
+    Folder folder;
+    writeSignal (folder["in.wav"], 2, 48000.0, 4000, SF_FORMAT_WAV | SF_FORMAT_PCM_24);
+    RunOptions closed;
+    closed.inputClosed = true;
+    closed.timeLimit = 10.0;
+    auto r = run (folder.dir, { "quelvox", "-", "-o", "out.wav" }, closed);
+    EXPECT_EQ (r.exitCode, 2) << r.err;
+    EXPECT_TRUE (r.err.contains ("-: standard input is closed")) << r.err;
+    EXPECT_FALSE (folder["out.wav"].exists());
+
+    // A file as the input renders as ever.
+    r = run (folder.dir, { "quelvox", "in.wav", "-o", "out.wav", "-q" }, closed);
+    EXPECT_EQ (r.exitCode, 0) << r.err;
+
+    r = runProgram (folder.dir, { "/bin/sh", "-c", std::string ("exec '") + VK_RENDER_TOOL + "' quelvox in.wav -o - >&-" });
+    EXPECT_EQ (r.exitCode, 2) << r.err;
+    EXPECT_TRUE (r.err.contains ("-o -: standard output is closed")) << r.err;
+}
+
 TEST (RenderPipe, AFifoIsReadAsItIsWritten)
 {
     Folder folder;

@@ -153,3 +153,29 @@ TEST (RenderPlot, VarimoAnalysisReadsInputAndOutputBothWays)
     // Mid 0.375 and side 0.5 decode to left 0.875 and right -0.125: opposed.
     EXPECT_NEAR (a.imageOut.correlation[w], -1.0, 1.0e-4);
 }
+
+// A render of any length keeps a bounded number of windows: neighbours merge when they are all
+// taken, the window grows to match, and the series still spans the whole render, its level where
+// the signal's level is. (A render without --plot measures nothing at all.)
+TEST (RenderPlot, LongRendersKeepABoundedSeries)
+{
+    constexpr double rate = 48000.0;
+    constexpr int block = 4800;
+    const double seconds = 1200.0;   // twenty minutes: 120,000 windows of 10 ms
+    auto analyser = render::dynamicsAnalyser (1, rate);
+    auto processor = render::pluginNamed ("quelvox").create();
+    juce::AudioBuffer<float> in (1, block);
+    for (int k = 0; k < block; ++k)
+        in.setSample (0, k, k % 2 == 0 ? 0.5f : -0.5f);   // -6.02 dBFS throughout
+    for (juce::int64 done = 0; done < (juce::int64) (seconds * rate); done += block)
+        analyser->add (in, in, block, *processor);
+    const auto a = analyser->finish();
+
+    EXPECT_LE (a.inputDb.size(), 8192u);
+    EXPECT_GE (a.inputDb.size(), 4096u);
+    EXPECT_EQ (a.outputDb.size(), a.inputDb.size());
+    EXPECT_EQ (a.gainReductionDb.size(), a.inputDb.size());
+    EXPECT_NEAR (a.windowSeconds * (double) a.inputDb.size(), seconds, a.windowSeconds);
+    for (float db : a.inputDb)
+        ASSERT_NEAR (db, -6.0206f, 1.0e-3f);
+}

@@ -33,6 +33,7 @@ struct RunOptions
     std::string input;                     // bytes for standard input
     juce::String inputFile;                // or a file as standard input
     juce::String outputFile;               // standard output into this file instead of a pipe
+    bool inputClosed = false;              // standard input closed (<&-), as a caller may leave it
     double timeLimit = 60.0;
     std::function<void (pid_t)> whileRunning;   // called once, soon after the start
 };
@@ -54,7 +55,9 @@ inline Run runProgram (const juce::File& folder, std::vector<std::string> string
     {
         if (chdir (folder.getFullPathName().toRawUTF8()) != 0)
             _exit (126);
-        if (options.inputFile.isNotEmpty())
+        if (options.inputClosed)
+            close (0);
+        else if (options.inputFile.isNotEmpty())
             dup2 (open (options.inputFile.toRawUTF8(), O_RDONLY), 0);
         else
             dup2 (in[0], 0);

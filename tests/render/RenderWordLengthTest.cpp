@@ -154,6 +154,15 @@ TEST (WordLength, ClippingIsReportedAndCanFail)
     EXPECT_TRUE (bytesOf (folder["out.wav"]) == before);
     EXPECT_EQ (folder.names(), names);
 
+    // A stream cannot be taken back: standard output carried the whole render, and the failure
+    // says so rather than that nothing was replaced.
+    const auto streamed = run (folder.dir, { "quelvox", "loud.wav", "-o", "-", "--set", "makeupgain=24", "--bits", "16", "--clip-error" });
+    EXPECT_EQ (streamed.exitCode, 1);
+    EXPECT_EQ (readAudioBytes (streamed.out).frames(), 48000);
+    EXPECT_TRUE (streamed.err.contains ("the whole render had already gone to standard output")) << streamed.err;
+    EXPECT_TRUE (streamed.err.contains ("written: standard output")) << streamed.err;
+    EXPECT_FALSE (streamed.err.contains ("nothing was replaced")) << streamed.err;
+
     // Lossy formats take floats: clipping to full scale there is counted the same way.
     const auto lossy = run (folder.dir, { "quelvox", "loud.wav", "-o", "out.ogg", "--set", "makeupgain=20" });
     EXPECT_EQ (lossy.exitCode, 0);

@@ -16,10 +16,27 @@ float toDb (double meanSquare)
     return meanSquare > 1.0e-20 ? (float) (10.0 * std::log10 (meanSquare)) : -200.0f;
 }
 
-// Frames gathered into windows of about 10 ms; `flush` turns a window's sums into entries.
+// Two neighbouring entries of a series as one: their mean, or the one that is a number (a plot
+// draws the mean of the entries in each pixel column, so it draws a halved series alike).
+void halve (std::vector<float>& values)
+{
+    for (size_t i = 0; i + 1 < values.size(); i += 2)
+    {
+        const float a = values[i], b = values[i + 1];
+        values[i / 2] = std::isnan (a) ? b : (std::isnan (b) ? a : 0.5f * (a + b));
+    }
+    values.resize (values.size() / 2);
+}
+
+// Frames gathered into windows of about 10 ms; `flush` turns a window's sums into entries. A
+// render of any length keeps at most `capacity` windows: when they are all taken, neighbouring
+// windows become one and windows are twice as long from then on, so a stream runs in flat memory
+// and a plot of hours still has a few thousand points across its width.
 class WindowedAnalyser : public Analyser
 {
 public:
+    static constexpr size_t capacity = 8192;
+
     WindowedAnalyser (int channels, double sampleRate)
         : numChannels (channels), windowLength (std::max (1, (int) std::lround (0.01 * sampleRate)))
     {
@@ -42,6 +59,8 @@ protected:
     }
 
     virtual void flush (double frameCount) = 0;
+    // Every series the analyser fills, each with one entry per window.
+    virtual std::vector<std::vector<float>*> series() = 0;
 
     const int numChannels;
     Analysis result;
@@ -51,10 +70,18 @@ private:
     {
         flush ((double) frames);
         frames = 0;
+        if (++windows < capacity)
+            return;
+        for (auto* s : series())
+            halve (*s);
+        windows /= 2;
+        windowLength *= 2;
+        result.windowSeconds *= 2.0;
     }
 
-    const int windowLength;
-    int frames = 0;
+    juce::int64 windowLength;
+    juce::int64 frames = 0;
+    size_t windows = 0;
 };
 
 class DynamicsAnalyser final : public WindowedAnalyser
@@ -87,6 +114,11 @@ private:
         result.gainReductionDb.push_back (inDb > -100.0f ? outDb - inDb - (float) (gainDbSum / n)
                                                          : std::numeric_limits<float>::quiet_NaN());
         inSum = outSum = gainDbSum = 0.0;
+    }
+
+    std::vector<std::vector<float>*> series() override
+    {
+        return { &result.inputDb, &result.outputDb, &result.gainReductionDb };
     }
 
     double inSum = 0.0, outSum = 0.0, gainDbSum = 0.0;
@@ -146,6 +178,12 @@ private:
     {
         inSums.flushInto (result.imageIn, n);
         outSums.flushInto (result.imageOut, n);
+    }
+
+    std::vector<std::vector<float>*> series() override
+    {
+        return { &result.imageIn.midDb, &result.imageIn.sideDb, &result.imageIn.correlation,
+                 &result.imageOut.midDb, &result.imageOut.sideDb, &result.imageOut.correlation };
     }
 
     ImageSums inSums, outSums;

@@ -4,8 +4,8 @@
 
 #include <vector>
 
-// What the renderer measures of a plug-in's work, block by block, in windows of about 10 ms: the
-// series its plots draw.
+// What the renderer measures of a plug-in's work, block by block, in windows of about 10 ms (longer
+// for long renders, which keep a few thousand windows at most): the series its plots draw.
 namespace render
 {
 // A stereo signal read both ways, whichever way it is carried: its mid and side levels and the

@@ -218,11 +218,14 @@ struct AudioReader::Source
         return static_cast<Source*> (user)->file.size();
     }
 
+    // A damaged header's claims reach here as offsets: one that lands before the start, or beyond
+    // what a 64-bit position holds, is refused.
     static sf_count_t seek (sf_count_t offset, int whence, void* user)
     {
         auto& s = *static_cast<Source*> (user);
-        const juce::int64 target = whence == SEEK_SET ? offset : (whence == SEEK_CUR ? s.position + offset : s.file.size() + offset);
-        if (target < 0)
+        const sf_count_t base = whence == SEEK_SET ? 0 : (whence == SEEK_CUR ? s.position : s.file.size());
+        sf_count_t target = 0;
+        if (__builtin_add_overflow (base, offset, &target) || target < 0)
             return -1;
         s.position = target;
         return target;
@@ -414,6 +417,7 @@ constexpr WritableFormat writable[] = {
     { "ogg oga", SF_FORMAT_OGG, false, false, false, SF_FORMAT_VORBIS, "Ogg Vorbis" },
     { "opus", SF_FORMAT_OGG, false, false, false, SF_FORMAT_OPUS, "Opus" },
     { "mp3", SF_FORMAT_MPEG, false, false, false, SF_FORMAT_MPEG_LAYER_III, "MP3" },
+    { "au snd", SF_FORMAT_AU, true, true, true, 0, "AU" },
 };
 
 // The input's depth where a format can hold it: lossy and narrow inputs go to 24 and 16 bits,
@@ -525,12 +529,24 @@ void checkWritable (const OutputSpec& spec, double sampleRate, int channels, con
     sf.format = spec.format;
     Nowhere nowhere;
     SF_VIRTUAL_IO io { Nowhere::length, Nowhere::seek, Nowhere::read, Nowhere::write, Nowhere::tell };
+    const auto refuse = [&] (const std::string& why)
+    {
+        throw UsageError (shownTarget + ": " + spec.name.toStdString() + " cannot hold " + std::to_string (channels) + " channel"
+                          + (channels == 1 ? "" : "s") + " at " + std::to_string ((int) sampleRate) + " Hz (" + why + ")");
+    };
     SNDFILE* file = sf_format_check (&sf) ? sf_open_virtual (&io, SFM_WRITE, &sf, &nowhere) : nullptr;
     if (file == nullptr)
-        throw UsageError (shownTarget + ": " + spec.name.toStdString() + " cannot hold " + std::to_string (channels) + " channel"
-                          + (channels == 1 ? "" : "s") + " at " + std::to_string ((int) sampleRate) + " Hz ("
-                          + libraryError (nullptr) + ")");
-    sf_close (file);
+        refuse (libraryError (nullptr));
+
+    // Some encoders (Vorbis at rates it has no settings for) refuse only their first frames: a
+    // short silence is written into nothing as well.
+    constexpr int frames = 4096;
+    const std::vector<float> silence ((size_t) (frames * channels), 0.0f);
+    const bool wrote = sf_writef_float (file, silence.data(), frames) == frames && sf_error (file) == SF_ERR_NO_ERROR;
+    const auto problem = wrote ? std::string() : libraryError (file);
+    const bool closed = sf_close (file) == 0;
+    if (! wrote || ! closed)
+        refuse (wrote ? std::string ("its encoder failed") : problem);
 }
 
 AudioWriter::AudioWriter (int descriptor, bool stream, const OutputSpec& s, double sampleRate, int numChannels)
@@ -574,7 +590,7 @@ AudioWriter::AudioWriter (int descriptor, bool stream, const OutputSpec& s, doub
     sf.format = spec.format;
     handle = sf_open_fd (fd, SFM_WRITE, &sf, SF_FALSE);
     if (handle == nullptr)
-        throw std::runtime_error (std::string ("cannot write ") + spec.name.toStdString() + ": " + libraryError (nullptr));
+        throw WriteError (std::string ("cannot write ") + spec.name.toStdString() + ": " + libraryError (nullptr));
     // No PEAK chunk: it carries the time of writing, and a render is the same file every time.
     sf_command (handle, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
     const int major = spec.format & SF_FORMAT_TYPEMASK;
@@ -607,8 +623,8 @@ void AudioWriter::writeStream (const void* bytes, size_t size)
         if (put < 0 && errno == EINTR)
             continue;
         if (put < 0)
-            throw std::runtime_error (errno == EPIPE ? std::string ("the reader of standard output has gone")
-                                                     : std::string ("writing to standard output failed: ") + std::strerror (errno));
+            throw WriteError (errno == EPIPE ? std::string ("its reader has gone") : std::string ("writing failed: ") + std::strerror (errno));
+        anythingWritten = true;
         p += put;
         size -= (size_t) put;
     }
@@ -661,13 +677,14 @@ void AudioWriter::write (const juce::AudioBuffer<float>& buffer, int frames)
     // A header claimed less than the data holds: stop before the 32-bit sizes wrap.
     framesWritten += frames;
     if (framesWritten > dataLimit)
-        throw std::runtime_error ("longer than " + spec.name.upToFirstOccurrenceOf (" ", false, false).toStdString()
-                                  + " can hold (4 GB); write .rf64, .w64 or .caf");
+        throw WriteError ("longer than " + spec.name.upToFirstOccurrenceOf (" ", false, false).toStdString()
+                          + " can hold (4 GB); write .rf64, .w64 or .caf");
 
     const auto written = spec.lossy || spec.bits == 32 ? sf_writef_float (handle, floatFrames.data(), frames)
                                                        : sf_writef_int (handle, integerFrames.data(), frames);
+    anythingWritten = true;
     if (written != frames)
-        throw std::runtime_error ("writing failed: " + libraryError (handle));
+        throw WriteError ("writing failed: " + libraryError (handle));
 }
 
 void AudioWriter::finish()
@@ -684,6 +701,6 @@ void AudioWriter::finish()
     const int closed = sf_close (handle);
     handle = nullptr;
     if (failed != 0 || closed != 0)
-        throw std::runtime_error ("writing failed: " + std::string (sf_error_number (failed != 0 ? failed : closed)));
+        throw WriteError ("writing failed: " + std::string (sf_error_number (failed != 0 ? failed : closed)));
 }
 }

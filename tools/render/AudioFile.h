@@ -85,6 +85,13 @@ OutputSpec streamSpecFor (const AudioInfo& input, int bitsAsked, bool dither);
 // rates, MP3 at most 48 kHz), tried into memory: a UsageError with libsndfile's reason if not.
 void checkWritable (const OutputSpec&, double sampleRate, int channels, const std::string& shownTarget);
 
+// Writing the output failed (a full disk, a file too large, a reader gone): the target is what
+// the message is about, not the input.
+struct WriteError : std::runtime_error
+{
+    using std::runtime_error::runtime_error;
+};
+
 class AudioWriter
 {
 public:
@@ -96,13 +103,16 @@ public:
     AudioWriter (const AudioWriter&) = delete;
     AudioWriter& operator= (const AudioWriter&) = delete;
 
-    // The first `frames` frames of the buffer. Throws std::runtime_error when writing fails.
+    // The first `frames` frames of the buffer. Throws WriteError when writing fails.
     void write (const juce::AudioBuffer<float>&, int frames);
 
-    // Completes the file (its header, the codec's last frames). Throws std::runtime_error.
+    // Completes the file (its header, the codec's last frames). Throws WriteError.
     void finish();
 
     const ClipReport& clipping() const noexcept { return clip; }
+
+    // Whether any byte has gone out (to a stream, where nothing can be taken back).
+    bool started() const noexcept { return anythingWritten; }
 
 private:
     void writeStream (const void* bytes, size_t size);
@@ -117,5 +127,6 @@ private:
     std::vector<unsigned char> streamBytes;
     juce::int64 framesWritten = 0, dataLimit = std::numeric_limits<juce::int64>::max();
     ClipReport clip;
+    bool anythingWritten = false;
 };
 }

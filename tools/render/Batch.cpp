@@ -31,6 +31,7 @@ RenderSettings renderSettingsFor (const Options& o)
             stage.settings.push_back (parseSetting (*probe, set));
         for (const auto& automation : o.automations)
             stage.automations.push_back (parseAutomation (*probe, automation));
+        refuseRepeatedKeys (stage, o.stages[0].toStdString() + " with --set and --automate");
     }
     return s;
 }
@@ -178,6 +179,8 @@ Destinations checkDestinations (const Options& o, bool several)
     d.toStdout = o.output == "-";
     if (d.toStdout && several)
         throw UsageError ("-o -: standard output takes the render of one input");
+    if (d.toStdout && closedAtStart (STDOUT_FILENO))
+        throw UsageError ("-o -: standard output is closed");
     if (d.toStdout && isatty (STDOUT_FILENO))
         throw UsageError ("-o -: standard output is a terminal; pipe it into a program or redirect it into a file");
     if (several && ! namesFolder (o.output))
@@ -307,6 +310,7 @@ Plan planRender (const Options& o)
 {
     Plan plan;
     plan.settings = renderSettingsFor (o);
+    plan.settings.analyse = o.plot.isNotEmpty();
     plan.clipIsError = o.clipIsError;
     if (o.inputs.isEmpty())
         throw UsageError ("no input files");
@@ -424,6 +428,8 @@ void RenderRun::commit (Job& job, TargetFile* audio, TargetFile* plot, const std
 
 void RenderRun::run (Job& job, const std::atomic<bool>& cancel)
 {
+    const juce::String writtenTo = job.toStandardOutput ? juce::String ("standard output") : job.output->file.getFullPathName();
+    std::unique_ptr<AudioWriter> writer;
     try
     {
         auto reader = std::move (job.keptReader);
@@ -450,15 +456,18 @@ void RenderRun::run (Job& job, const std::atomic<bool>& cancel)
             descriptor = audioFile->descriptor();
         }
 
-        AudioWriter writer (descriptor, stream, job.spec, job.info.sampleRate, job.info.channels);
+        writer = std::make_unique<AudioWriter> (descriptor, stream, job.spec, job.info.sampleRate, job.info.channels);
         job.result = renderReader (plan.settings, *reader, automationLength,
                                    [&writer] (const juce::AudioBuffer<float>&, const juce::AudioBuffer<float>& out)
-                                   { writer.write (out, out.getNumSamples()); },
+                                   { writer->write (out, out.getNumSamples()); },
                                    job.framesDone, cancel);
-        writer.finish();
-        job.clipping = writer.clipping();
+        writer->finish();
+        job.clipping = writer->clipping();
+        if (job.toStandardOutput)
+            job.written.add ("standard output");
         if (plan.clipIsError && job.clipping.clipped > 0)
-            throw std::runtime_error ("samples beyond full scale (--clip-error); nothing was replaced");
+            throw std::runtime_error (job.toStandardOutput ? "samples beyond full scale (--clip-error); the whole render had already gone to standard output"
+                                                           : "samples beyond full scale (--clip-error); nothing was replaced");
 
         std::unique_ptr<TargetFile> plotFile;
         if (job.plot)
@@ -467,14 +476,20 @@ void RenderRun::run (Job& job, const std::atomic<bool>& cancel)
             plotFile = std::make_unique<TargetFile> (job.plot->file);
             writePng (image, *plotFile);
         }
-        if (job.toStandardOutput)
-            job.written.add ("standard output");
         commit (job, audioFile.get(), plotFile.get(), cancel);
+    }
+    catch (const WriteError& e)
+    {
+        job.error = (writtenTo + ": " + e.what()).toStdString();
     }
     catch (const std::exception& e)
     {
-        job.error = e.what();
+        const juce::String error (e.what());
+        job.error = (error.startsWith (job.shownInput) ? error : job.shownInput + ": " + error).toStdString();
     }
+    // A stream cannot be taken back: what went out is said, whole or cut short.
+    if (job.toStandardOutput && ! job.written.contains ("standard output") && writer != nullptr && writer->started())
+        job.written.add ("standard output (cut short)");
     job.finished = true;
 }
 }

@@ -1,6 +1,8 @@
 #include "Chain.h"
 
 #include "Files.h"
+
+#include <algorithm>
 #include "vst3/Vst3StateReader.h"
 
 namespace render
@@ -55,8 +57,25 @@ std::vector<Stage> parseStage (const juce::String& text)
         // Settings are separated by commas; values never hold one.
         for (const auto& setting : juce::StringArray::fromTokens (rest, ",", ""))
             stage.settings.push_back (parseSetting (*probe, setting));
+        refuseRepeatedKeys (stage, text.toStdString());
     }
     return { stage };
+}
+
+void refuseRepeatedKeys (const Stage& stage, const std::string& where)
+{
+    std::vector<int> seen;
+    const auto check = [&] (int index)
+    {
+        if (std::find (seen.begin(), seen.end(), index) != seen.end())
+            throw UsageError (where + ": " + stage.plugin->description.parameters[index].key
+                              + " is given twice; which one should play?");
+        seen.push_back (index);
+    };
+    for (const auto& s : stage.settings)
+        check (s.index);
+    for (const auto& a : stage.automations)
+        check (a.index);
 }
 
 std::unique_ptr<PluginProcessor> configuredProcessor (const Stage& stage)

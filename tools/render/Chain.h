@@ -28,6 +28,9 @@ bool namesStage (const juce::String& text);
 // The stages a stage's text makes (two for "widen"); a UsageError names what is wrong.
 std::vector<Stage> parseStage (const juce::String& text);
 
+// A UsageError, starting with `where`, when the stage sets or automates one parameter twice.
+void refuseRepeatedKeys (const Stage&, const std::string& where);
+
 // A processor with the stage's state and settings applied (automation not yet).
 std::unique_ptr<PluginProcessor> configuredProcessor (const Stage&);
 

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 namespace render
 {
@@ -60,6 +61,15 @@ int parseInt (const juce::String& option, const juce::String& text, int lowest, 
     return text.getIntValue();
 }
 
+// An extension alone ("flac", ".flac"): it becomes part of every name written into the folder.
+juce::String parseType (const juce::String& option, const juce::String& text)
+{
+    const auto type = text.trimCharactersAtStart (".").toLowerCase();
+    if (type.isEmpty() || type.length() > 8 || ! type.containsOnly ("abcdefghijklmnopqrstuvwxyz0123456789"))
+        throw UsageError (option.toStdString() + " " + text.toStdString() + ": an extension such as wav or flac");
+    return type;
+}
+
 double parseDouble (const juce::String& option, const juce::String& text)
 {
     const auto s = text.toStdString();
@@ -92,7 +102,7 @@ juce::StringArray takeOptions (const juce::StringArray& args, Options& o)
             positional.add (a);
         else if (a == "--")                          optionsEnded = true;
         else if (a == "-o" || a == "--output")       o.output = value (i);
-        else if (a == "-t" || a == "--type")         o.type = value (i).trimCharactersAtStart (".").toLowerCase();
+        else if (a == "-t" || a == "--type")         o.type = parseType (a, value (i));
         else if (a == "--set")                       o.sets.add (value (i));
         else if (a == "--automate")                  o.automations.add (value (i));
         else if (a == "--state")                     o.stateFile = value (i);
@@ -155,8 +165,14 @@ Options parseCommandLine (int argc, const char* const* argv)
 {
     Options o;
     juce::StringArray args;
+    // Names are taken as UTF-8 text: a byte that is not would be read together with the bytes after
+    // it ("out\xff.wav" would lose its extension), so such a word is refused.
     for (int i = 1; i < argc; ++i)
+    {
+        if (! juce::CharPointer_UTF8::isValidString (argv[i], std::numeric_limits<int>::max()))
+            throw UsageError ("argument " + std::to_string (i) + " is not UTF-8 text; rename the file, or pass it through a pipe (-)");
         args.add (juce::String::fromUTF8 (argv[i]));
+    }
 
     // --help and --version win wherever they stand (before a "--").
     for (const auto& a : args)

@@ -103,6 +103,30 @@ std::optional<FileIdentity> identityOf (const juce::String& path)
     return identityFrom (s);
 }
 
+namespace
+{
+bool standardClosed[3] = {};
+} // namespace
+
+void holdStandardDescriptors()
+{
+    for (int fd = 0; fd < 3; ++fd)
+    {
+        if (fcntl (fd, F_GETFD) != -1 || errno != EBADF)
+            continue;
+        standardClosed[fd] = true;
+        // open() takes the lowest free number, which is this one.
+        const int held = ::open ("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        if (held >= 0 && held != fd)
+            ::close (held);
+    }
+}
+
+bool closedAtStart (int fd) noexcept
+{
+    return fd >= 0 && fd < 3 && standardClosed[fd];
+}
+
 InputFile InputFile::open (const juce::String& path)
 {
     InputFile f;
@@ -110,6 +134,8 @@ InputFile InputFile::open (const juce::String& path)
     {
         f.fd = STDIN_FILENO;
         f.shownName = "stdin";
+        if (closedAtStart (STDIN_FILENO))
+            throw UsageError ("-: standard input is closed");
         if (isatty (STDIN_FILENO))
             throw UsageError ("-: standard input is a terminal; pipe a WAV file into it or redirect one");
     }

@@ -118,6 +118,14 @@ private:
 // seconds. Exposed for the tests.
 std::vector<juce::File> staleTemporariesOf (const juce::File& target);
 
+// Standard input, output and error that the caller closed (`<&-`) are opened on /dev/null, so
+// that no descriptor the program makes takes their numbers (a pipe of its own on 0 would be read
+// as the input, and wait on itself). Call before anything opens a descriptor.
+void holdStandardDescriptors();
+
+// Whether descriptor 0, 1 or 2 was closed when the program started.
+bool closedAtStart (int fd) noexcept;
+
 // The process's umask, read once.
 mode_t processUmask();
 

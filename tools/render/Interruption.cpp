@@ -47,6 +47,7 @@ void install()
         for (int s : { SIGINT, SIGTERM, SIGHUP })
             sigaction (s, &action, nullptr);
         std::signal (SIGPIPE, SIG_IGN);
+        std::signal (SIGXFSZ, SIG_IGN);   // a file-size limit: the write fails and is reported
         return true;
     }();
     (void) installed;

@@ -6,8 +6,8 @@
 // that a read blocked on a pipe or FIFO returns instead of waiting for a writer that never comes.
 namespace render::interruption
 {
-// Installs the handlers (once; later calls do nothing) and ignores SIGPIPE, so that a closed
-// stdout is an error the renderer reports, not a silent death.
+// Installs the handlers (once; later calls do nothing) and ignores SIGPIPE and SIGXFSZ, so that a
+// closed stdout or a file-size limit is an error the renderer reports, not a silent death.
 void install();
 
 bool requested() noexcept;

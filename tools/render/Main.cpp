@@ -118,8 +118,7 @@ void report (const Job& job)
         say (input + ": " + note);
     if (! job.error.empty())
     {
-        const juce::String error (job.error);
-        say (error.startsWith (input) ? error : input + ": " + error);
+        say (job.error);
         return;
     }
     if (job.result.limitedSamples > 0)
@@ -252,6 +251,7 @@ int runRender (const Options& o)
 
 int main (int argc, char** argv)
 {
+    holdStandardDescriptors();
     interruption::install();
     processUmask();
 

@@ -68,7 +68,7 @@ FileResult renderReader (const RenderSettings& settings, AudioReader& reader, ju
         auto processor = configuredProcessor (stage);
         processor->setPlayConfigDetails (channels, channels, rate, block);
         processor->prepareToPlay (rate, block);
-        chain.push_back ({ &stage, std::move (processor), stage.plugin->analyser (channels, rate) });
+        chain.push_back ({ &stage, std::move (processor), settings.analyse ? stage.plugin->analyser (channels, rate) : nullptr });
     }
 
     FileResult result;
@@ -100,10 +100,12 @@ FileResult renderReader (const RenderSettings& settings, AudioReader& reader, ju
             auto& processor = *running.processor;
             for (const auto& a : running.stage->automations)
                 processor.setParameter (a.index, normalisedFor (processor, a.index, (float) (a.from + (a.to - a.from) * t)));
-            for (int c = 0; c < channels; ++c)
-                stageIn.copyFrom (c, 0, view, c, 0, n);
+            if (running.analyser != nullptr)
+                for (int c = 0; c < channels; ++c)
+                    stageIn.copyFrom (c, 0, view, c, 0, n);
             processor.processBlock (view, midi);
-            running.analyser->add (stageIn, view, n, processor);
+            if (running.analyser != nullptr)
+                running.analyser->add (stageIn, view, n, processor);
         }
 
         sink (in, view);
@@ -114,7 +116,8 @@ FileResult renderReader (const RenderSettings& settings, AudioReader& reader, ju
     for (auto& running : chain)
     {
         running.processor->releaseResources();
-        result.stages.push_back (running.analyser->finish());
+        if (running.analyser != nullptr)
+            result.stages.push_back (running.analyser->finish());
     }
     return result;
 }

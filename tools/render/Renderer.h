@@ -17,6 +17,7 @@ struct RenderSettings
 {
     std::vector<Stage> stages;
     int blockSize = 512;
+    bool analyse = false;   // measure what each stage does (for plots)
 
     bool automated() const noexcept;
 };
@@ -31,7 +32,7 @@ struct FileResult
     double sampleRate = 0.0;
     int channels = 0;
     juce::int64 limitedSamples = 0;   // NaN or beyond +-2^20 in the input, read as silence or the limit
-    std::vector<Analysis> stages;     // what each stage did
+    std::vector<Analysis> stages;     // what each stage did, when the settings asked to analyse
 };
 
 // Receives each block's input and the chain's output. Throws to stop the render.
