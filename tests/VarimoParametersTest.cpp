@@ -1,6 +1,8 @@
 // ++varimo's parameter table as hosts, the AU layer and editors see it.
 #include "TestSupport.h"
 #include "VarimoAudioProcessor.h"
+#include "processor/ParameterReading.h"
+#include "processor/ParameterText.h"
 #include "VarimoIdentity.h"
 
 #include <gtest/gtest.h>
@@ -69,16 +71,18 @@ TEST (VarimoParameters, FreshProcessorPresentsTheTable)
         EXPECT_EQ (p.getParameterScaled (row.index), 0.0f);
         EXPECT_EQ (p.getParameterText (row.index), row.defaultText);
 
-        // The object a host sees carries the same facts, with the key as its ID.
+        // The object a host sees carries the same facts, with the key as its ID, and what people
+        // read: the readable name, the unit as its label, the value in that unit.
+        const auto& d = p.descriptorOf (row.index);
         auto* object = dynamic_cast<juce::AudioProcessorParameterWithID*> (p.getParameters()[row.index]);
         ASSERT_NE (object, nullptr);
         EXPECT_EQ (object->paramID, row.key);
-        EXPECT_EQ (object->getName (100), row.key);
-        EXPECT_EQ (object->getLabel(), "");
+        EXPECT_EQ (object->getName (100), d.name);
+        EXPECT_EQ (object->getLabel(), parameter_text::unitLabel (d));
         EXPECT_EQ (object->getValue(), row.normalisedDefault);
         EXPECT_EQ (object->getDefaultValue(), row.normalisedDefault);
-        EXPECT_EQ (object->getCurrentValueAsText(), row.defaultText);
-        EXPECT_FALSE (object->isDiscrete());
+        EXPECT_EQ (object->getCurrentValueAsText(), parameter_text::valueText (d, 0.0f));
+        EXPECT_EQ (object->isDiscrete(), d.isToggle());
         EXPECT_TRUE (object->isAutomatable());
         EXPECT_FALSE (object->isMetaParameter());
     }
@@ -95,7 +99,7 @@ TEST (VarimoParameters, ForwardInverseAndTextFollowTheMappings)
         EXPECT_EQ (p.getParameterScaled (c.index), c.display);
         EXPECT_EQ (p.getScaledParameter (c.index), c.display);
         EXPECT_EQ (p.getParameterText (c.index), c.text);
-        EXPECT_EQ (p.getParameters()[c.index]->getText (c.normalised, 1024), c.text);
+        EXPECT_EQ (p.getParameters()[c.index]->getText (c.normalised, 1024), parameter_text::valueText (p.descriptorOf (c.index), c.display));
 
         p.setParameter (c.index, -3.0f);
         p.setParameterScaled (c.index, c.display);
@@ -105,7 +109,10 @@ TEST (VarimoParameters, ForwardInverseAndTextFollowTheMappings)
         p.setScaledParameter (c.index, c.display);
         EXPECT_EQ (bitsOf (p.getParameter (c.index)), bitsOf (c.normalised));
 
-        EXPECT_EQ (p.getParameters()[c.index]->getValueForText (c.text), c.normalised);
+        // The text read back: a switch's number gives the state it shows.
+        const auto& d = p.descriptorOf (c.index);
+        EXPECT_EQ (p.getParameters()[c.index]->getValueForText (c.text),
+                   d.isToggle() ? (parameter_reading::switchedOn (c.normalised) ? 1.0f : 0.0f) : c.normalised);
     }
 }
 

@@ -5,6 +5,7 @@
 #include "ProjectVersion.h"
 #include "TestSupport.h"
 #include "Vst2Host.h"
+#include "processor/ParameterText.h"
 
 #include <gtest/gtest.h>
 
@@ -124,7 +125,10 @@ TEST (Vst2Binding, CanDoAnswers)
     }
 }
 
-TEST (Vst2Binding, ParametersAreNormalisedWithKeysAndTexts)
+// VST2 hosts automate and store normalised values by index; what they show is for people: the
+// readable name, the unit as the label, the value in that unit or the switch's words. A text a
+// user types into the host ("-30 dB", "4:1", "rms") is read back (effString2Parameter).
+TEST (Vst2Binding, ParametersAreNormalisedWithNamesUnitsAndTexts)
 {
     for (const auto& c : cases)
     {
@@ -132,19 +136,50 @@ TEST (Vst2Binding, ParametersAreNormalisedWithKeysAndTexts)
         Vst2Plugin plugin (c.bundles.vst2);
         ASSERT_NE (plugin.effect, nullptr);
         auto reference = c.create();
+        const auto& description = c.entry.description;
 
         for (int i = 0; i < reference->getNumParameters(); ++i)
         {
-            EXPECT_EQ (plugin.text (vst2::effGetParamName, i), reference->getParameterName (i).toStdString());
-            EXPECT_EQ (plugin.text (vst2::effGetParamLabel, i), "");
+            const auto& d = description.parameters[i];
+            EXPECT_EQ (plugin.text (vst2::effGetParamName, i), std::string (d.name));
+            EXPECT_EQ (plugin.text (vst2::effGetParamLabel, i), parameter_text::unitLabel (d).toStdString());
             EXPECT_EQ (plugin.effect->getParameter (plugin.effect, i), reference->getParameter (i)) << i;
-            EXPECT_EQ (plugin.text (vst2::effGetParamDisplay, i), reference->getParameterText (i).toStdString()) << i;
+            EXPECT_EQ (plugin.text (vst2::effGetParamDisplay, i), parameter_text::valueText (d, reference->getParameterScaled (i)).toStdString()) << i;
             EXPECT_EQ (plugin.dispatch (vst2::effCanBeAutomated, i), 1);
 
             plugin.effect->setParameter (plugin.effect, i, 0.25f);
             reference->setParameter (i, 0.25f);
             EXPECT_EQ (plugin.effect->getParameter (plugin.effect, i), 0.25f);
-            EXPECT_EQ (plugin.text (vst2::effGetParamDisplay, i), reference->getParameterText (i).toStdString()) << i;
+            EXPECT_EQ (plugin.text (vst2::effGetParamDisplay, i), parameter_text::valueText (d, reference->getParameterScaled (i)).toStdString()) << i;
+        }
+
+        // Typed texts, by key: what the host sets, in display units.
+        struct Typed
+        {
+            const char* key;
+            const char* text;
+            float display;
+        };
+        const Typed typed[] = {
+            { "threshold", "-30 dB", -30.0f }, { "threshold", "-42.5", -42.5f }, { "ratio", "4:1", 0.25f }, { "ratio", "1:4", 4.0f },
+            { "ratio", "8", 0.125f }, { "release", "600 ms", 0.6f }, { "attack", "50 us", 5.0f }, { "rmsorpeak", "rms", 1.0f },
+            { "rmsorpeak", "peak detect", 0.0f }, { "stereolinked", "not linked", 0.0f }, { "midgain", "+6 dB", 6.0f },
+            { "direction", "MS > LR", 1.0f }, { "ingain", "-3", -3.0f },
+        };
+        for (const auto& t : typed)
+        {
+            int index = -1;
+            for (int i = 0; i < description.numParameters; ++i)
+                if (std::string (description.parameters[i].key) == t.key)
+                    index = i;
+            if (index < 0)
+                continue;
+            SCOPED_TRACE (std::string (t.key) + " = " + t.text);
+            char text[64];
+            std::strncpy (text, t.text, sizeof text);
+            EXPECT_EQ (plugin.dispatch (vst2::effString2Parameter, index, 0, text), 1);
+            EXPECT_NEAR (description.parameters[index].displayOf (plugin.effect->getParameter (plugin.effect, index)), t.display,
+                         1.0e-5f * std::abs (t.display) + 1.0e-6f);
         }
     }
 }
@@ -269,9 +304,7 @@ TEST (Vst2Binding, HostileChunksAreIgnoredWholeOrReadAsTheyMean)
 {
     for (const auto& c : cases)
     {
-        Vst2Plugin probe (c.bundles.vst2);
-        ASSERT_NE (probe.effect, nullptr);
-        const auto key = probe.text (vst2::effGetParamName, 0);
+        const auto key = c.create()->getParameterName (0).toStdString();
 
         for (const auto& hostile : hostile_states::all (c.key, key))
         {

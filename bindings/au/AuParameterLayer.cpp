@@ -15,8 +15,9 @@ int ParameterAccess::getParameterInfo (int scope, int index, ParameterInfo& info
     if (! isGlobalParameter (scope, index))
         return invalidParameterError;
 
+    // The key, as the design gives AU hosts (VST2 and VST3 hosts are shown the readable name).
     auto* parameter = processor.getParameters()[index];
-    info.name = parameter->getName (256);
+    info.name = processor.getParameterName (index);
     info.minValue = processor.getParameterMin (index);
     info.maxValue = processor.getParameterMax (index);
     info.defaultValue = processor.getParameterDefault (index);

@@ -1,5 +1,7 @@
 #include "IndexedParameter.h"
 
+#include "ParameterText.h"
+
 namespace
 {
 // The display range with the descriptor's own mapping both ways. A null mapping is the identity,
@@ -31,19 +33,30 @@ IndexedParameter::IndexedParameter (const ParameterDescriptor& d, std::atomic<fl
 float IndexedParameter::getValue() const             { return slot.load (std::memory_order_relaxed); }
 void IndexedParameter::setValue (float newValue)     { slot.store (newValue, std::memory_order_relaxed); }
 float IndexedParameter::getDefaultValue() const      { return descriptor.normalisedDefault; }
-juce::String IndexedParameter::getLabel() const      { return {}; }
+juce::String IndexedParameter::getLabel() const      { return parameter_text::unitLabel (descriptor); }
 
 juce::String IndexedParameter::getName (int maximumStringLength) const
 {
-    return juce::String (descriptor.key).substring (0, maximumStringLength);
+    return juce::String (descriptor.name).substring (0, maximumStringLength);
 }
 
 juce::String IndexedParameter::getText (float normalisedValue, int maximumStringLength) const
 {
-    return juce::String (descriptor.displayOf (normalisedValue), 2).substring (0, maximumStringLength);
+    return parameter_text::valueText (descriptor, descriptor.displayOf (normalisedValue)).substring (0, maximumStringLength);
 }
 
+// A text that means no value leaves the parameter where it is.
 float IndexedParameter::getValueForText (const juce::String& text) const
 {
-    return descriptor.normalisedOf (text.getFloatValue());
+    const auto display = parameter_text::parseValue (descriptor, text);
+    return display ? descriptor.normalisedOf (*display) : getValue();
+}
+
+bool IndexedParameter::isDiscrete() const  { return descriptor.isToggle(); }
+bool IndexedParameter::isBoolean() const   { return descriptor.isToggle(); }
+int IndexedParameter::getNumSteps() const  { return descriptor.isToggle() ? 2 : juce::AudioProcessor::getDefaultNumParameterSteps(); }
+
+juce::StringArray IndexedParameter::getAllValueStrings() const
+{
+    return descriptor.isToggle() ? juce::StringArray (descriptor.shownWords.off, descriptor.shownWords.on) : juce::StringArray();
 }
