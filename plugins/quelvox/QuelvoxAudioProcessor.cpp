@@ -15,6 +15,11 @@ void QuelvoxAudioProcessor::prepareToPlay (double, int)
     engine.prefault();
 }
 
+void QuelvoxAudioProcessor::settle()
+{
+    engine.settle (parameters.get(), getSampleRate());
+}
+
 juce::AudioProcessorEditor* QuelvoxAudioProcessor::createEditor()
 {
     return new QuelvoxAudioProcessorEditor (*this);

@@ -21,6 +21,8 @@ public:
 
     juce::AudioProcessorEditor* createEditor() override;
 
+    void settle() override;
+
     float appliedGain() const noexcept override { return engine.appliedGain(); }
 
     const QuelvoxEngine& getEngine() const noexcept { return engine; }

@@ -155,6 +155,26 @@ void QuelvoxEngine::initialiseDerivedValues (const std::atomic<float>* parameter
     // attackCoef and releaseCoef wait for the first block that knows the sample rate.
 }
 
+void QuelvoxEngine::settle (const std::atomic<float>* parameters, double sampleRate)
+{
+    startBlock (parameters, sampleRate, 0, false);
+    lastParameters[inGain] = inGainTarget = rampTarget (parameters, inGain, inGainTarget);
+    lastParameters[makeupGain] = makeupGainTarget = rampTarget (parameters, makeupGain, makeupGainTarget);
+
+    std::fill (rmsBuffer, rmsBuffer + rmsCapacity, 0.0f);
+    rmsSum = 0.0f;
+    rmsIndex = 0;
+
+    // A silent frame leaves both envelopes at their floor; the smoothed gain then settles on the
+    // curve's value there (the gain rule's average of a value with itself).
+    constexpr float floor = 0.00001f;
+    const auto curve = curveReader();
+    const float y = floor * (float) gainTableLast;
+    const float settledGain = (curve.entry (1) - curve.entry (0)) * y + curve.entry (0);
+    for (auto& c : channels)
+        c = ChannelState { floor, floor, settledGain };
+}
+
 //==============================================================================
 void QuelvoxEngine::CompSetThreshold()
 {

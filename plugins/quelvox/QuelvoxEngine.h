@@ -41,6 +41,12 @@ public:
     // constructor put them.
     void initialiseDerivedValues (const std::atomic<float>* parameters);
 
+    // As after a while of silence at the present settings (an offline render's start, as a host's
+    // pre-roll leaves the engine): everything derived from the parameters computed, the glides at
+    // their targets, the RMS window empty, each channel's envelopes at the floor one silent frame
+    // leaves them at and its gain the curve's for that level.
+    void settle (const std::atomic<float>* parameters, double sampleRate);
+
     // n frames in place on `channels` (one or two of them; any other count passes untouched), the
     // part `part` of the host's block. `parameters` is the processor's normalised store.
     void process (float* const* channels, int numChannels, int n, const std::atomic<float>* parameters,

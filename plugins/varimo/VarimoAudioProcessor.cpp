@@ -10,6 +10,11 @@ VarimoAudioProcessor::VarimoAudioProcessor()
 
 VarimoAudioProcessor::~VarimoAudioProcessor() = default;
 
+void VarimoAudioProcessor::settle()
+{
+    engine.settle (parameters.get());
+}
+
 juce::AudioProcessorEditor* VarimoAudioProcessor::createEditor()
 {
     return new VarimoAudioProcessorEditor (*this);

@@ -19,6 +19,8 @@ public:
 
     juce::AudioProcessorEditor* createEditor() override;
 
+    void settle() override;
+
 private:
     VarimoEngine engine;
 

@@ -61,6 +61,13 @@ void VarimoEngine::startFrom (const std::atomic<float>* parameters)
     updateMidSideGain (param (varimo::sideGain), sideGainSource, sideGainLinear);
 }
 
+void VarimoEngine::settle (const std::atomic<float>* parameters)
+{
+    using parameter_reading::limitedOr;
+    inGainCurrent = inGainTarget = limitedOr (parameters[varimo::inGain].load (std::memory_order_relaxed), inGainTarget);
+    outGainCurrent = outGainTarget = limitedOr (parameters[varimo::outGain].load (std::memory_order_relaxed), outGainTarget);
+}
+
 void VarimoEngine::process (const std::atomic<float>* parameters, float* ch1, float* ch2, int n, BlockPart part,
                             MeterLevels& meters)
 {

@@ -21,6 +21,10 @@ public:
     // block reads as them. Called once the store holds them.
     void startFrom (const std::atomic<float>* parameters);
 
+    // The glides at their targets, as after a block at the present settings (an offline render's
+    // start: no fade-in).
+    void settle (const std::atomic<float>* parameters);
+
     // n frames in place, the part `part` of the host's block: ch1 and ch2 are left and right, or
     // mid and side when decoding. Without two channels (either pointer null) no frame is
     // processed, but the ramps still land on their targets and the meters decay.

@@ -106,6 +106,12 @@ public:
 
     juce::String getPresetName() const;
 
+    // For offline renders, before the first block (hosts never call it): the processor as if it had
+    // been playing at its present settings over silence for a while, its glides at their targets
+    // and its detectors settled, so that a render starts without the fade-in the first block after
+    // construction has in a host. Not on the audio thread; the sample rate is set.
+    virtual void settle() {}
+
     // The gain the plug-in applies now where it turns the level down most (1 where it has no such
     // thing; the description says whether it has). For meters on the host's side; audio thread.
     virtual float appliedGain() const noexcept { return 1.0f; }

@@ -57,7 +57,7 @@ TEST (RenderChain, StagesAreTheProcessorsInSeriesBitForBit)
 }
 
 // widen:DB turns the side up or down by DB and leaves the mid as it was: left/right in, left/right
-// out (after the first block, over which ++varimo fades its gains in from -20 dB as it always does).
+// out, from the first frame (a render starts as if the plug-ins had been playing: no fade-in).
 TEST (RenderChain, WidenChangesTheSideOnly)
 {
     Folder folder;
@@ -68,10 +68,46 @@ TEST (RenderChain, WidenChangesTheSideOnly)
         SCOPED_TRACE (db);
         ASSERT_EQ (run (folder.dir, { "widen:" + juce::String (db), "in.wav", "-o", "out.wav", "-q" }).exitCode, 0);
         const auto [midOut, sideOut] = midSide (readAudio (folder["out.wav"]).samples);
-        const auto afterFirstBlock = [] (const std::vector<double>& x) { return std::vector<double> (x.begin() + 512, x.end()); };
-        EXPECT_NEAR (20.0 * std::log10 (rms (afterFirstBlock (sideOut)) / rms (afterFirstBlock (sideIn))), db, 0.01);
-        for (size_t k = 512; k < midIn.size(); ++k)
+        const auto firstBlock = [] (const std::vector<double>& x) { return std::vector<double> (x.begin(), x.begin() + 512); };
+        EXPECT_NEAR (20.0 * std::log10 (rms (sideOut) / rms (sideIn)), db, 0.01);
+        EXPECT_NEAR (20.0 * std::log10 (rms (firstBlock (sideOut)) / rms (firstBlock (sideIn))), db, 0.01);
+        for (size_t k = 0; k < midIn.size(); ++k)
             ASSERT_NEAR (midOut[k], midIn[k], 1.0e-6) << k;
+    }
+}
+
+// Every render starts as if its stages had been playing at their settings: widen:0 and ++quelvox
+// at unity (1:1, no makeup) give back the input from the first frame, the opening transient
+// included; ++quelvox's makeup applies from frame 0 rather than gliding in.
+TEST (RenderChain, RendersStartWithoutAFadeIn)
+{
+    Folder folder;
+    auto input = swell (2, 9600);
+    for (int k = 0; k < 64; ++k)   // an opening transient
+        input.setSample (0, k, 0.9f * (k % 2 == 0 ? 1.0f : -1.0f));
+    writeAudio (folder["in.wav"], input, 48000.0, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+
+    struct Case
+    {
+        juce::StringArray stage;
+        float gain;   // the output over the input from the first frame
+    };
+    const Case cases[] = {
+        { { "widen:0" }, 1.0f },
+        { { "quelvox:ratio=1:1,makeupgain=0" }, 1.0f },
+        { { "quelvox:ratio=1:1,makeupgain=6" }, std::pow (10.0f, 0.3f) },
+        { { "varimo:direction=lr2ms", "varimo:direction=ms2lr" }, 1.0f },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.stage.joinIntoString (" "));
+        juce::StringArray args (c.stage);
+        args.addArray ({ "in.wav", "-o", "out.wav", "--bits", "32", "-q" });
+        ASSERT_EQ (run (folder.dir, args).exitCode, 0);
+        const auto out = readAudio (folder["out.wav"]).samples;
+        for (int ch = 0; ch < 2; ++ch)
+            for (int k = 0; k < out.getNumSamples(); ++k)
+                ASSERT_NEAR (out.getSample (ch, k), c.gain * input.getSample (ch, k), 1.0e-5f) << "channel " << ch << " frame " << k;
     }
 }
 

@@ -259,8 +259,9 @@ inline std::string bytesOf (const juce::File& file)
 }
 
 // The processors in-process over the same audio in the same blocks, one after another: each
-// stage's settings applied as the program applies them, automation as the program documents it
-// (each block takes the line's display value at its first frame, t = start / (length - 1)).
+// stage's settings applied as the program applies them and the stage settled there (no fade-in),
+// automation as the program documents it (each block takes the line's display value at its first
+// frame, t = start / (length - 1)).
 inline juce::AudioBuffer<float> processInProcess (const std::vector<render::Stage>& stages, juce::AudioBuffer<float> audio, double rate, int block)
 {
     const int channels = audio.getNumChannels(), length = audio.getNumSamples();
@@ -268,8 +269,12 @@ inline juce::AudioBuffer<float> processInProcess (const std::vector<render::Stag
     for (const auto& stage : stages)
     {
         processors.push_back (render::configuredProcessor (stage));
-        processors.back()->setPlayConfigDetails (channels, channels, rate, block);
-        processors.back()->prepareToPlay (rate, block);
+        auto& p = *processors.back();
+        p.setPlayConfigDetails (channels, channels, rate, block);
+        p.prepareToPlay (rate, block);
+        for (const auto& a : stage.automations)
+            p.setParameter (a.index, p.toNormalised (a.index, a.from));
+        p.settle();
     }
     juce::MidiBuffer midi;
     for (int start = 0; start < length; start += block)

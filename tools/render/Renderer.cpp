@@ -65,9 +65,14 @@ FileResult renderReader (const RenderSettings& settings, AudioReader& reader, ju
     std::vector<RunningStage> chain;
     for (const auto& stage : settings.stages)
     {
+        // Each stage starts as if it had been playing at its settings (automation at its start):
+        // no fade-in at the start of a file, as a host's pre-roll would leave it.
         auto processor = configuredProcessor (stage);
         processor->setPlayConfigDetails (channels, channels, rate, block);
         processor->prepareToPlay (rate, block);
+        for (const auto& a : stage.automations)
+            processor->setParameter (a.index, normalisedFor (*processor, a.index, a.from));
+        processor->settle();
         chain.push_back ({ &stage, std::move (processor), settings.analyse ? stage.plugin->analyser (channels, rate) : nullptr });
     }
 

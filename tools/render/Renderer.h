@@ -9,8 +9,8 @@
 #include <vector>
 
 // Audio through a chain of plug-in instances, as a host runs them offline: each stage's settings
-// applied before the first block, any automation set at the start of each block, every block
-// through the stages one after another.
+// applied before the first block and the stage settled at them (no fade-in: PluginProcessor::settle),
+// any automation set at the start of each block, every block through the stages one after another.
 namespace render
 {
 struct RenderSettings
