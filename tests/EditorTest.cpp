@@ -7,6 +7,7 @@
 #include "Plugins.h"
 #include "TestSupport.h"
 #include "lookandfeel/PanelEditor.h"
+#include "processor/ParameterText.h"
 
 #include <gtest/gtest.h>
 
@@ -48,7 +49,11 @@ juce::ToggleButton* toggle (juce::Component& editor, const char* buttonText)
 void expectLayout (const PluginProcessor& processor, juce::Component& editor, const std::vector<Expected>& sliders, int firstToggle,
                    const std::vector<std::pair<const char*, juce::Rectangle<int>>>& toggles)
 {
-    ASSERT_EQ (editor.getNumChildComponents(), (int) (sliders.size() + toggles.size()));
+    // The controls, then the tooltip window, hidden until a tooltip shows.
+    ASSERT_EQ (editor.getNumChildComponents(), (int) (sliders.size() + toggles.size()) + 1);
+    auto* tooltips = dynamic_cast<juce::TooltipWindow*> (editor.getChildComponent (editor.getNumChildComponents() - 1));
+    ASSERT_NE (tooltips, nullptr);
+    EXPECT_FALSE (tooltips->isVisible());
     for (size_t i = 0; i < sliders.size(); ++i)
     {
         auto* s = dynamic_cast<juce::Slider*> (editor.getChildComponent ((int) i));   // in the order they were made
@@ -417,6 +422,43 @@ TEST (Editors, OpenAndCloseManyTimesAndOutliveNothing)
                 EXPECT_TRUE (editor->createComponentSnapshot (editor->getLocalBounds()).isValid());
             }
         // Editors gone first, then their processors, as hosts do.
+    }
+}
+
+// Every control says what it is and where it stands, in a tooltip: the parameter's readable name
+// and its value with its unit, kept up to date by the refresh ("Attack: 50 µs" for a knob that
+// reads 5.00, "Input gain: -6.0 dB" for a knob without a caption).
+TEST (Editors, EveryControlHasItsNameAndValueAsATooltip)
+{
+    for (const auto& plugin : test_support::plugins())
+    {
+        SCOPED_TRACE (plugin.name);
+        auto processor = plugin.create();
+        std::unique_ptr<juce::AudioProcessorEditor> editor (processor->createEditor());
+        auto* timer = dynamic_cast<juce::Timer*> (editor.get());
+        juce::Random random (31);
+        for (int round = 0; round < 2; ++round)
+        {
+            for (int i = 0; i < processor->getNumParameters(); ++i)
+                processor->setParameter (i, random.nextFloat());
+            timer->timerCallback();
+            int controls = 0;
+            for (auto* child : editor->getChildren())
+            {
+                auto* client = dynamic_cast<juce::SettableTooltipClient*> (child);
+                if (client == nullptr || dynamic_cast<juce::TooltipWindow*> (child) != nullptr)
+                    continue;
+                ++controls;
+                const auto tip = client->getTooltip();
+                int index = -1;
+                for (int i = 0; i < processor->getNumParameters(); ++i)
+                    if (tip.startsWith (juce::String (processor->descriptorOf (i).name) + ":"))
+                        index = i;
+                ASSERT_GE (index, 0) << child->getName() << ": " << tip;
+                EXPECT_EQ (tip, parameter_text::nameAndValue (processor->descriptorOf (index), processor->getParameterScaled (index)));
+            }
+            EXPECT_GT (controls, 5);
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 #include "PanelEditor.h"
 
 #include "processor/EditorDisplay.h"
+#include "processor/ParameterText.h"
 
 #include "Fonts.h"
 #include "processor/ParameterReading.h"
@@ -45,12 +46,25 @@ void PanelEditor::timerCallback()
         return;
     }
     refresh();
+    showTooltips();
+}
+
+void PanelEditor::showTooltips()
+{
+    for (const auto& control : controls)
+        if (auto* client = dynamic_cast<juce::SettableTooltipClient*> (control.component.get()); client != nullptr && control.parameter >= 0)
+        {
+            const auto text = parameter_text::nameAndValue (plugin.descriptorOf (control.parameter), plugin.getParameterScaled (control.parameter));
+            if (client->getTooltip() != text)
+                client->setTooltip (text);
+        }
 }
 
 PanelEditor::~PanelEditor()
 {
     endGesture();
     stopTimer();
+    tooltips.reset();
     for (auto& control : controls)
         control.component.reset();
     setLookAndFeel (nullptr);
@@ -158,6 +172,8 @@ void PanelEditor::openPanel (float colourValue)
     applyPalette (colourValue);
     setPaletteColour (vk01LAF::textColourId, juce::Colours::black);
 
+    tooltips = std::make_unique<juce::TooltipWindow> (this, 600);
+    showTooltips();
     startTimer (200);
 }
 

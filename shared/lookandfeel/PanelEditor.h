@@ -121,8 +121,13 @@ private:
         int parameter;
     };
 
+    // Each control's tooltip: its parameter's readable name and value with its unit ("Attack: 50
+    // µs"), the panel's drawing unchanged.
+    void showTooltips();
+
     const Look look;
     std::vector<Control> controls;   // in the order they were made
+    std::unique_ptr<juce::TooltipWindow> tooltips;   // the last child, over the controls
     // The parameter whose gesture is open: a host must see every gesture end, even when the
     // editor closes in the middle of a drag.
     juce::AudioProcessorParameter* openGesture = nullptr;

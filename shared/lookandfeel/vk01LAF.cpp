@@ -300,3 +300,26 @@ void vk01LAF::drawLinearSliderThumb (juce::Graphics& g, int x, int y, int width,
     g.drawText (name, x - 1, y - 1, width, height, juce::Justification::topLeft, false);
     g.drawText (valueText, x - 1, y - 1, width, height, juce::Justification::topRight, false);
 }
+
+//==============================================================================
+juce::Rectangle<int> vk01LAF::getTooltipBounds (const juce::String& tipText, juce::Point<int> screenPos, juce::Rectangle<int> parentArea)
+{
+    constexpr float height = 16.0f;
+    const int w = (int) std::ceil (vk_fonts::font (height).getStringWidthFloat (tipText)) + 18, h = 20;
+    // Below and to the right of the pointer, kept inside the area it may take.
+    return juce::Rectangle<int> (screenPos.x > parentArea.getCentreX() ? screenPos.x - (w + 12) : screenPos.x + 24,
+                                 screenPos.y > parentArea.getCentreY() ? screenPos.y - (h + 6) : screenPos.y + 6, w, h)
+        .constrainedWithin (parentArea);
+}
+
+void vk01LAF::drawTooltip (juce::Graphics& g, const juce::String& text, int width, int height)
+{
+    // The tooltip window is opaque: every pixel is drawn.
+    const auto area = juce::Rectangle<float> (0.0f, 0.0f, (float) width, (float) height);
+    g.fillAll (findColour (darkColourId));
+    g.setColour (findColour (midColourId));
+    g.drawRect (area, 1.0f);
+    g.setColour (findColour (lightColourId));
+    g.setFont (vk_fonts::font (16.0f));
+    g.drawText (text, area.reduced ((float) height * 0.4f, 0.0f), juce::Justification::centred, true);
+}

@@ -39,6 +39,11 @@ public:
     void drawRotarySlider (juce::Graphics&, int x, int y, int width, int height, float sliderPosProportional,
                            float rotaryStartAngle, float rotaryEndAngle, juce::Slider&) override;
 
+    // A control's tooltip (the name and value of its parameter): light text in the panel's face on
+    // the dark colour, sized to the text.
+    juce::Rectangle<int> getTooltipBounds (const juce::String& tipText, juce::Point<int> screenPos, juce::Rectangle<int> parentArea) override;
+    void drawTooltip (juce::Graphics&, const juce::String& text, int width, int height) override;
+
     // The four meter levels (input 1, input 2, output 1, output 2): linear, 1.0 is full scale,
     // stored as given. The owner repaints the level knobs afterwards.
     void setVuLevels (float in1, float in2, float out1, float out2);
