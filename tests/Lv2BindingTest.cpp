@@ -46,7 +46,7 @@ struct Rig
             else
             {
                 if (p.kind == lv2_binding::PortKind::control)
-                    values[i] = description.parameters[p.item].startDisplayValue();
+                    values[i] = lv2_binding::portRangeOf (description.parameters[p.item]).defaultValue;
                 host.connect ((uint32_t) i, &values[i]);
             }
         }
@@ -69,12 +69,18 @@ struct Rig
     std::vector<float> values;
 };
 
-// The processor the rig should be: its controls taken through the descriptors' inverse mappings.
+// A display value as the parameter's control port holds it (the ratio as N in "N:1").
+float portValueAtDisplay (const ParameterDescriptor& d, float display)
+{
+    return lv2_binding::portValueOf (d, d.normalisedOf (display));
+}
+
+// The processor the rig should be: its controls taken through the ports' inverse mappings.
 std::unique_ptr<PluginProcessor> referenceFor (const PluginUnderTest& plugin, Rig& rig)
 {
     auto p = plugin.createWith (rig.channels, rate, 512);
     for (int i = 0; i < rig.description.numParameters; ++i)
-        p->setParameter (i, rig.description.parameters[i].normalisedOf (rig.control (i)));
+        p->setParameter (i, lv2_binding::normalisedOfPortValue (rig.description.parameters[i], rig.control (i)));
     return p;
 }
 
@@ -86,8 +92,9 @@ void moveControls (Rig& rig, juce::Random& random)
         if (random.nextInt (3) != 0)
             continue;
         const auto& d = rig.description.parameters[i];
+        const auto range = lv2_binding::portRangeOf (d);
         rig.control (i) = d.isToggle() ? (float) random.nextInt (2)
-                                       : d.displayMin + (d.displayMax - d.displayMin) * (random.nextFloat() * 1.2f - 0.1f);
+                                       : range.minimum + (range.maximum - range.minimum) * (random.nextFloat() * 1.2f - 0.1f);
     }
 }
 
@@ -146,7 +153,7 @@ TEST_P (Lv2Binding, MatchesTheProcessorInProcessInEveryVariant)
             {
                 moveControls (rig, random);
                 for (int i = 0; i < rig.description.numParameters; ++i)
-                    reference->setParameter (i, rig.description.parameters[i].normalisedOf (rig.control (i)));
+                    reference->setParameter (i, lv2_binding::normalisedOfPortValue (rig.description.parameters[i], rig.control (i)));
             }
             const int n = std::vector<int> { 1, 64, 256, 600, 5000, 0, 31 }[(size_t) block % 7];
             juce::AudioBuffer<float> expected (rig.channels, n);
@@ -176,7 +183,7 @@ TEST_P (Lv2Binding, MetersAndGainReductionReachTheirPorts)
         SCOPED_TRACE (v.uri);
         Rig rig (plugin, v);
         ASSERT_TRUE (rig.host.loaded());
-        rig.control (0) = rig.description.parameters[0].displayMin;   // ++quelvox: the strongest compression
+        rig.control (0) = portValueAtDisplay (rig.description.parameters[0], rig.description.parameters[0].displayMin);   // ++quelvox: the strongest compression
         auto reference = referenceFor (plugin, rig);
         juce::MidiBuffer midi;
         juce::Random random (5);
@@ -296,17 +303,29 @@ TEST_P (Lv2Binding, StateIsTheBlobInJucesTextUnderItsKey)
 
     lv2_host::Plugin::State state;
     ASSERT_EQ (source.host.save (state), LV2_STATE_SUCCESS);
-    ASSERT_EQ (state.size(), 1u);
-    const auto& text = state.begin()->second.bytes;
+    ASSERT_EQ (state.size(), 2u);
+    const auto stateKey = source.host.urids.id (v.uri + ":StateString"), controlsKey = source.host.urids.id (v.uri + ":Controls");
+    ASSERT_EQ (state.count (stateKey), 1u);
+    const auto text = state[stateKey].bytes;
     juce::MemoryBlock blob;
     referenceFor (plugin, source)->getStateInformation (blob);
     EXPECT_EQ (text, lv2_binding::stateTextOf (blob) + std::string (1, '\0'));
+
+    // Beside it, the value each control port held, exactly.
+    ASSERT_EQ (state.count (controlsKey), 1u);
+    const juce::StringArray controls = juce::StringArray::fromTokens (juce::String (state[controlsKey].bytes.c_str()), " ", "");
+    ASSERT_EQ (controls.size(), source.description.numParameters);
+    for (int i = 0; i < source.description.numParameters; ++i)
+    {
+        EXPECT_EQ (controls[i].upToFirstOccurrenceOf ("=", false, false), source.description.parameters[i].key);
+        EXPECT_EQ (bitsOf (std::strtof (controls[i].fromFirstOccurrenceOf ("=", false, false).toRawUTF8(), nullptr)), bitsOf (source.control (i)));
+    }
 
     Rig target (plugin, v);
     ASSERT_EQ (target.host.restore (source.host.stateWithText (v.uri, text.c_str())), LV2_STATE_SUCCESS);
     lv2_host::Plugin::State again;
     target.host.save (again);
-    EXPECT_EQ (again.begin()->second.bytes, text);
+    EXPECT_EQ (again[stateKey].bytes, text);
 
     Rig bare (plugin, v, false);
     ASSERT_TRUE (bare.host.loaded());
@@ -374,9 +393,27 @@ TEST_P (Lv2Binding, SessionsOfTheJuceWrappedBuildRestore)
     for (int block = 0; block < 4; ++block)
         expectSameBlock (rig, *reference, random, block);
 
+    // Saved again by this build, with the host's controls still at their defaults, and restored by
+    // a host that writes those defaults back after the state: the state still plays (its record of
+    // what the host's controls held tells the defaults from a move).
+    {
+        lv2_host::Plugin::State saved;
+        ASSERT_EQ (rig.host.save (saved), LV2_STATE_SUCCESS);
+        Rig again (plugin, v);
+        auto fresh = plugin.createWith (again.channels, rate, 512);
+        fresh->setStateInformation (blob.getData(), (int) blob.getSize());
+        for (auto& value : again.values)
+            value = -12345.0f;   // whatever the host held before
+        ASSERT_EQ (again.host.restore (saved), LV2_STATE_SUCCESS);
+        again.values = rig.values;
+        juce::Random same (6);
+        for (int block = 0; block < 4; ++block)
+            expectSameBlock (again, *fresh, same, block);
+    }
+
     // The host moves the first control: from then on it counts.
     const auto& first = rig.description.parameters[0];
-    rig.control (0) = first.displayMin;
+    rig.control (0) = portValueAtDisplay (first, first.displayMin);
     reference->setParameter (0, first.normalisedOf (first.displayMin));
     for (int block = 4; block < 8; ++block)
         expectSameBlock (rig, *reference, random, block);
@@ -397,7 +434,7 @@ TEST_P (Lv2Binding, AControlWrittenAfterARestoreIsAMove)
     Rig source (plugin, v);
     juce::Random settings (12);
     moveControls (source, settings);
-    source.control (0) = first.displayMin + 0.3f * (first.displayMax - first.displayMin);
+    source.control (0) = portValueAtDisplay (first, first.displayMin + 0.3f * (first.displayMax - first.displayMin));
     source.host.run (64);
     lv2_host::Plugin::State state;
     ASSERT_EQ (source.host.save (state), LV2_STATE_SUCCESS);
@@ -435,9 +472,9 @@ TEST_P (Lv2Binding, AControlWrittenAfterARestoreIsAMove)
                     ASSERT_EQ (rig.host.restore (state), LV2_STATE_SUCCESS);
                     reference->setStateInformation (blob.getData(), (int) blob.getSize());
                     break;
-                case write:             rig.control (0) = first.displayMin; break;
+                case write:             rig.control (0) = portValueAtDisplay (first, first.displayMin); break;
                 case writeSame:         rig.control (0) = rig.control (0); break;
-                case writeStateSetting: rig.control (0) = first.displayOf (reference->getParameter (0)); break;
+                case writeStateSetting: rig.control (0) = lv2_binding::portValueOf (first, reference->getParameter (0)); break;
                 case runOne:            expectSameBlock (rig, *reference, random, block++); break;
             }
         }
@@ -463,7 +500,7 @@ TEST_P (Lv2Binding, TheLogNamesTheControlsThatDisagreeWithARestoredState)
     for (int i = 0; i < description.numParameters; ++i)
     {
         const auto& d = description.parameters[i];
-        rig.control (i) = d.isToggle() ? 1.0f - d.startDisplayValue() : d.displayMin + 0.37f * (d.displayMax - d.displayMin);
+        rig.control (i) = d.isToggle() ? 1.0f - d.startDisplayValue() : portValueAtDisplay (d, d.displayMin + 0.37f * (d.displayMax - d.displayMin));
     }
     rig.host.run (64);
     lv2_host::Plugin::State state;
@@ -516,5 +553,100 @@ TEST (Lv2Features, AListEndedByAnEntryWithoutAUriIsReadUpToIt)
         auto* handle = loaded.descriptor->instantiate (loaded.descriptor, rate, plugin.bundles.lv2, features);
         ASSERT_NE (handle, nullptr) << plugin.name;
         loaded.descriptor->cleanup (handle);
+    }
+}
+
+namespace
+{
+// A session of the LV2 build whose ports held display values (the ratio as its slope): the state
+// text and each control port's value by symbol.
+struct OldSession
+{
+    std::string state;
+    std::map<std::string, float> ports;
+};
+
+OldSession oldSessionOf (const PluginUnderTest& plugin)
+{
+    OldSession session;
+    const auto lines = juce::StringArray::fromLines (juce::File (VK_LV2_SESSIONS).getChildFile (juce::String (plugin.key) + "-lv2-minor0-session.txt")
+                                                         .loadFileAsString());
+    for (const auto& line : lines)
+    {
+        const auto word = line.upToFirstOccurrenceOf (" ", false, false), rest = line.fromFirstOccurrenceOf (" ", false, false);
+        if (word == "state")
+            session.state = rest.toStdString();
+        else if (word.isNotEmpty())
+            session.ports[word.toStdString()] = rest.getFloatValue();
+    }
+    return session;
+}
+
+void writePorts (Rig& rig, const std::map<std::string, float>& ports)
+{
+    for (int i = 0; i < rig.description.numParameters; ++i)
+        if (const auto found = ports.find (rig.description.parameters[i].key); found != ports.end())
+            rig.control (i) = found->second;
+}
+} // namespace
+
+// Sessions saved while the control ports held display values (the ratio's port then held the
+// slope: 0.25 for 4:1) play as they were saved, whichever way the host restores them: the port
+// values after the state (lilv), before it, or none; and again once this build has saved them
+// (its state then records the host's stale port values). Then a real move counts, in the port's
+// present meaning (4 is 4:1). The host's log names the controls that now show another setting.
+TEST_P (Lv2Binding, SessionsOfTheMinorVersion0BuildPlayAsSaved)
+{
+    const auto& plugin = GetParam();
+    const auto v = variants().front();
+    const auto session = oldSessionOf (plugin);
+    ASSERT_FALSE (session.state.empty());
+    ASSERT_EQ ((int) session.ports.size(), plugin.entry.description.numParameters);
+
+    juce::MemoryBlock blob;
+    ASSERT_TRUE (blob.fromBase64Encoding (session.state));
+    const auto expectedWarning = plugin.entry.description.reportsGainReduction ? std::string ("(ratio)") : std::string();
+
+    enum class Ports { afterTheState, beforeTheState, none };
+    for (const auto order : { Ports::afterTheState, Ports::beforeTheState, Ports::none })
+    {
+        SCOPED_TRACE ((int) order);
+        Rig rig (plugin, v);
+        auto reference = plugin.createWith (rig.channels, rate, 512);
+        reference->setStateInformation (blob.getData(), (int) blob.getSize());
+        if (order == Ports::beforeTheState)
+            writePorts (rig, session.ports);
+        ASSERT_EQ (rig.host.restore (rig.host.stateWithText (v.uri, session.state)), LV2_STATE_SUCCESS);
+        if (order == Ports::afterTheState)
+            writePorts (rig, session.ports);
+
+        juce::Random random (15);
+        for (int block = 0; block < 3; ++block)
+            expectSameBlock (rig, *reference, random, block);
+        rig.host.doScheduledWork();
+        if (order == Ports::afterTheState && ! expectedWarning.empty())
+        {
+            ASSERT_EQ (rig.host.warnings.size(), 1u);
+            EXPECT_NE (rig.host.warnings[0].find (expectedWarning), std::string::npos) << rig.host.warnings[0];
+        }
+
+        // Saved by this build and restored by a host that writes back the values it kept.
+        lv2_host::Plugin::State saved;
+        ASSERT_EQ (rig.host.save (saved), LV2_STATE_SUCCESS);
+        Rig again (plugin, v);
+        auto fresh = plugin.createWith (again.channels, rate, 512);
+        fresh->setStateInformation (blob.getData(), (int) blob.getSize());
+        ASSERT_EQ (again.host.restore (saved), LV2_STATE_SUCCESS);
+        again.values = rig.values;
+        for (int block = 3; block < 6; ++block)
+            expectSameBlock (again, *fresh, random, block);
+
+        // A move, as the port reads now.
+        const auto& first = plugin.entry.description.parameters[0];
+        const float moved = lv2_binding::portRangeOf (first).maximum;
+        again.control (0) = moved;
+        fresh->setParameter (0, lv2_binding::normalisedOfPortValue (first, moved));
+        for (int block = 6; block < 8; ++block)
+            expectSameBlock (again, *fresh, random, block);
     }
 }

@@ -62,7 +62,7 @@ juce::AudioBuffer<float> readWav (const juce::File& file)
     return b;
 }
 
-// Settings other than the defaults for every parameter, as display values.
+// Settings other than the defaults for every parameter, as the control ports take them.
 std::vector<float> settingsOf (const PluginUnderTest& plugin)
 {
     std::vector<float> values;
@@ -70,18 +70,19 @@ std::vector<float> settingsOf (const PluginUnderTest& plugin)
     for (int i = 0; i < plugin.entry.description.numParameters; ++i)
     {
         const auto& d = plugin.entry.description.parameters[i];
+        const auto range = lv2_binding::portRangeOf (d);
         values.push_back (d.isToggle() ? (float) (1 - (int) d.startValue)
-                                       : std::round ((d.displayMin + (d.displayMax - d.displayMin) * (0.2f + 0.6f * random.nextFloat())) * 4.0f) / 4.0f);
+                                       : std::round ((range.minimum + (range.maximum - range.minimum) * (0.2f + 0.6f * random.nextFloat())) * 4.0f) / 4.0f);
     }
     return values;
 }
 
-// The processor in-process, blocks of `blockSize`, with those settings through the inverse mappings.
+// The processor in-process, blocks of `blockSize`, with those settings through the ports' inverse mappings.
 juce::AudioBuffer<float> inProcess (const PluginUnderTest& plugin, const std::vector<float>& settings, juce::AudioBuffer<float> audio)
 {
     auto p = plugin.createWith (audio.getNumChannels(), rate, blockSize);
     for (int i = 0; i < (int) settings.size(); ++i)
-        p->setParameter (i, plugin.entry.description.parameters[i].normalisedOf (settings[(size_t) i]));
+        p->setParameter (i, lv2_binding::normalisedOfPortValue (plugin.entry.description.parameters[i], settings[(size_t) i]));
     juce::MidiBuffer midi;
     for (int start = 0; start < audio.getNumSamples(); start += blockSize)
     {

@@ -3,6 +3,8 @@
 #include "BothPlugins.h"
 #include "ProjectVersion.h"
 #include "TestSupport.h"
+#include "lv2/Lv2Layout.h"
+#include "processor/ParameterText.h"
 
 #include <gtest/gtest.h>
 
@@ -88,14 +90,16 @@ const ParameterDescriptor& descriptorOf (const PluginUnderTest& plugin, int inde
     return plugin.entry.description.parameters[index];
 }
 
-// How an LV2 host's linear normalisation over the display range sees a display value, and back.
-float lv2HostValue (const ParameterDescriptor& d, float display)
+// How an LV2 host's linear normalisation over a control port's range sees a port value, and back.
+float lv2HostValue (const ParameterDescriptor& d, float portValue)
 {
-    return juce::NormalisableRange<float> (d.displayMin, d.displayMax).convertTo0to1 (display);
+    const auto range = lv2_binding::portRangeOf (d);
+    return juce::NormalisableRange<float> (range.minimum, range.maximum).convertTo0to1 (portValue);
 }
-float lv2Display (const ParameterDescriptor& d, float hostValue)
+float lv2PortValue (const ParameterDescriptor& d, float hostValue)
 {
-    return juce::NormalisableRange<float> (d.displayMin, d.displayMax).convertFrom0to1 (hostValue);
+    const auto range = lv2_binding::portRangeOf (d);
+    return juce::NormalisableRange<float> (range.minimum, range.maximum).convertFrom0to1 (hostValue);
 }
 
 juce::String keyOf (juce::AudioProcessorParameter& param, ValuesFrom valuesFrom)
@@ -119,7 +123,8 @@ std::vector<juce::AudioProcessorParameter*> matchParameters (const PluginUnderTe
         bool found = false;
         for (int i = 0; i < reference->getNumParameters(); ++i)
         {
-            if (keyOf (*param, valuesFrom) == reference->getParameterName (i))
+            const auto& d = descriptorOf (plugin, i);
+            if (keyOf (*param, valuesFrom) == (valuesFrom == ValuesFrom::ttl ? d.key : d.name))
             {
                 EXPECT_EQ (matched[(size_t) i], nullptr) << "duplicate " << reference->getParameterName (i);
                 matched[(size_t) i] = param;
@@ -147,7 +152,7 @@ std::vector<juce::AudioProcessorParameter*> matchParameters (const PluginUnderTe
         else
         {
             const auto& d = descriptorOf (plugin, i);
-            const float hostDefault = lv2HostValue (d, d.startDisplayValue());
+            const float hostDefault = lv2HostValue (d, lv2_binding::portRangeOf (d).defaultValue);
             EXPECT_EQ (matched[(size_t) i]->getValue(), hostDefault) << i;
             EXPECT_EQ (matched[(size_t) i]->getDefaultValue(), hostDefault) << i;
         }
@@ -177,10 +182,10 @@ void expectSameOutput (const PluginUnderTest& plugin, juce::AudioPluginInstance&
             float hostValue = settings[s][(size_t) i], value = hostValue;
             if (valuesFrom == ValuesFrom::ttl)
             {
-                // The host sends the display value its normalisation gives; the plug-in maps it back.
+                // The host sends the port value its normalisation gives; the plug-in maps it back.
                 const auto& d = descriptorOf (plugin, i);
-                hostValue = lv2HostValue (d, d.displayOf (value));
-                value = d.normalisedOf (lv2Display (d, hostValue));
+                hostValue = lv2HostValue (d, lv2_binding::portValueOf (d, value));
+                value = lv2_binding::normalisedOfPortValue (d, lv2PortValue (d, hostValue));
                 EXPECT_NEAR (value, settings[s][(size_t) i], 1.0e-5f) << "setting " << s << " parameter " << i;
             }
             if (params[(size_t) i] != nullptr)
@@ -232,10 +237,14 @@ TEST_P (HostedVst3, MatchesTheProcessorInProcessInEveryLayout)
     const auto params = matchParameters (plugin, *load.instance, extras, ValuesFrom::plugin);
     for (int i = 0; i < reference->getNumParameters(); ++i)
     {
-        // VST3 hosts see our order, our texts and no unit labels.
-        EXPECT_EQ (load.instance->getParameters()[i], params[(size_t) i]);
-        EXPECT_EQ (load.instance->getParameters()[i]->getCurrentValueAsText(), reference->getParameterText (i));
-        EXPECT_EQ (load.instance->getParameters()[i]->getLabel(), "");
+        // VST3 hosts see our order, the readable names, the values in words and numbers and the
+        // units as labels.
+        const auto& d = descriptorOf (plugin, i);
+        auto* hosted = load.instance->getParameters()[i];
+        EXPECT_EQ (hosted, params[(size_t) i]);
+        EXPECT_EQ (hosted->getName (100), d.name);
+        EXPECT_EQ (hosted->getCurrentValueAsText(), parameter_text::valueText (d, reference->getParameterScaled (i)));
+        EXPECT_EQ (hosted->getLabel(), parameter_text::unitLabel (d));
     }
 
     // The layouts on offer, each in a fresh instance (the engines keep their state for an
@@ -352,9 +361,10 @@ TEST_P (HostedLv2, ControlsShowEachParameterInItsDisplayUnits)
             EXPECT_EQ (param->getAllValueStrings(), juce::StringArray (d.shownWords.off, d.shownWords.on));
             continue;
         }
-        EXPECT_EQ (param->getText (0.0f, 100).getFloatValue(), d.displayMin);
-        EXPECT_EQ (param->getText (1.0f, 100).getFloatValue(), d.displayMax);
-        EXPECT_NEAR (lv2Display (d, param->getDefaultValue()), d.startDisplayValue(), 1.0e-5f * std::max (1.0f, d.displayMax));
+        const auto range = lv2_binding::portRangeOf (d);
+        EXPECT_EQ (param->getText (0.0f, 100).getFloatValue(), range.minimum);
+        EXPECT_EQ (param->getText (1.0f, 100).getFloatValue(), range.maximum);
+        EXPECT_NEAR (lv2PortValue (d, param->getDefaultValue()), range.defaultValue, 1.0e-5f * std::max (1.0f, range.maximum));
     }
 }
 

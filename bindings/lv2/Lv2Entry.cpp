@@ -36,7 +36,7 @@ struct Handle
     const LV2_URID_Map* map = nullptr;
     LV2_Log_Log* log = nullptr;
     const LV2_Worker_Schedule* worker = nullptr;
-    LV2_URID stateKey = 0, stringType = 0, warningType = 0;
+    LV2_URID stateKey = 0, controlsKey = 0, stringType = 0, warningType = 0;
 };
 
 void warn (void* handle, const char* text)
@@ -75,8 +75,9 @@ LV2_Handle instantiate (const LV2_Descriptor* descriptor, double rate, const cha
         handle->worker = worker;
     if (handle->map != nullptr)
     {
-        const auto key = all.variants.front().uri + ":StateString";
+        const auto key = all.variants.front().uri + ":StateString", controls = all.variants.front().uri + ":Controls";
         handle->stateKey = handle->map->map (handle->map->handle, key.c_str());
+        handle->controlsKey = handle->map->map (handle->map->handle, controls.c_str());
         handle->stringType = handle->map->map (handle->map->handle, "http://lv2plug.in/ns/ext/atom#String");
         handle->warningType = handle->map->map (handle->map->handle, LV2_LOG__Warning);
     }
@@ -95,7 +96,11 @@ LV2_State_Status save (LV2_Handle h, LV2_State_Store_Function store, LV2_State_H
     if (handle.map == nullptr)
         return LV2_STATE_ERR_NO_FEATURE;
     const auto text = handle.instance->stateText();
-    return store (state, handle.stateKey, text.c_str(), text.size() + 1, handle.stringType, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE);
+    const auto status = store (state, handle.stateKey, text.c_str(), text.size() + 1, handle.stringType, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE);
+    if (status != LV2_STATE_SUCCESS)
+        return status;
+    const auto controls = handle.instance->controlsText();
+    return store (state, handle.controlsKey, controls.c_str(), controls.size() + 1, handle.stringType, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE);
 }
 
 LV2_State_Status restore (LV2_Handle h, LV2_State_Retrieve_Function retrieve, LV2_State_Handle state, uint32_t,
@@ -111,7 +116,14 @@ LV2_State_Status restore (LV2_Handle h, LV2_State_Retrieve_Function retrieve, LV
         return LV2_STATE_ERR_NO_PROPERTY;
     if (type != handle.stringType)
         return LV2_STATE_ERR_BAD_TYPE;
-    return handle.instance->restore (static_cast<const char*> (data), size) ? LV2_STATE_SUCCESS : LV2_STATE_ERR_UNKNOWN;
+    size_t controlsSize = 0;
+    uint32_t controlsType = 0;
+    const void* controls = retrieve (state, handle.controlsKey, &controlsSize, &controlsType, &flags);
+    if (controlsType != handle.stringType)
+        controls = nullptr;
+    return handle.instance->restore (static_cast<const char*> (data), size, static_cast<const char*> (controls), controls != nullptr ? controlsSize : 0)
+               ? LV2_STATE_SUCCESS
+               : LV2_STATE_ERR_UNKNOWN;
 }
 
 LV2_Worker_Status work (LV2_Handle h, LV2_Worker_Respond_Function, LV2_Worker_Respond_Handle, uint32_t size, const void* data)

@@ -17,8 +17,10 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <juce_audio_plugin_client/utility/juce_LinuxMessageThread.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
@@ -36,20 +38,37 @@ std::uint32_t bitsOf (float f)
 // A NaN no host writes: before the first block every port counts as changed.
 constexpr std::uint32_t notYetRead = 0x7fbadbadu;
 
-// Whether a host's control port shows the setting a stored value means: the round trip display ->
-// normalised -> display is not exact in float, and hosts keep port values in their sessions to
-// fewer digits, so equal within a hundred-thousandth of the range (of the ratio, on a
-// logarithmic scale).
-bool showsTheSameSetting (const ParameterDescriptor& d, float portValue, float stored)
+// The control values a state records beside itself, "key=value key=value ...": a value for each key
+// it names that is a parameter's; nothing for a text that is not of this form.
+std::vector<std::optional<float>> parseControls (const ProcessorDescription& d, const char* text, std::size_t size)
 {
-    const float shown = d.displayOf (stored);
-    if (portValue == shown)
-        return true;
-    if (d.scale == DisplayScale::logarithmic && portValue > 0.0f && shown > 0.0f)
-        return std::abs (std::log (portValue / shown)) <= 1.0e-5f * std::log (d.displayMax / d.displayMin);
-    return std::abs (portValue - shown) <= 1.0e-5f * (d.displayMax - d.displayMin);
+    std::vector<std::optional<float>> values ((size_t) d.numParameters);
+    if (text == nullptr || size == 0 || size > 4096)
+        return values;
+    std::string all (text, strnlen (text, size));
+    std::vector<std::optional<float>> read ((size_t) d.numParameters);
+    size_t at = 0;
+    while (at < all.size())
+    {
+        const auto end = std::min (all.find (' ', at), all.size());
+        const auto item = all.substr (at, end - at);
+        at = end + 1;
+        if (item.empty())
+            continue;
+        const auto equals = item.find ('=');
+        if (equals == std::string::npos)
+            return values;
+        const auto key = item.substr (0, equals), number = item.substr (equals + 1);
+        char* stop = nullptr;
+        const float value = std::strtof (number.c_str(), &stop);
+        if (number.empty() || stop != number.c_str() + number.size())
+            return values;
+        for (int i = 0; i < d.numParameters; ++i)
+            if (key == d.parameters[i].key)
+                read[(size_t) i] = value;
+    }
+    return read;
 }
-
 
 //==============================================================================
 class EditorUi final : public Ui,
@@ -94,7 +113,7 @@ private:
     {
         if (juce::MessageManager::existsAndIsCurrentThread() && index >= 0 && index < (int) parameterPorts.size())
             host.write (host.controller, (std::uint32_t) parameterPorts[(size_t) index],
-                        processor.descriptorOf (index).displayOf (normalised));
+                        portValueOf (processor.descriptorOf (index), normalised));
     }
     void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override { touch (index, true); }
     void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override   { touch (index, false); }
@@ -129,8 +148,12 @@ public:
           numParameters (processor->getNumParameters()),
           controls ((size_t) numParameters, nullptr),
           lastRead ((size_t) numParameters, notYetRead),
-          holdsRestored ((size_t) numParameters, 0)
+          shownByHost (new std::atomic<std::uint32_t>[(size_t) numParameters]),
+          holdsRestored ((size_t) numParameters, 0),
+          hostHadForState ((size_t) numParameters, 0.0f)
     {
+        for (int i = 0; i < numParameters; ++i)
+            shownByHost[(size_t) i].store (notYetRead, std::memory_order_relaxed);
         processor->setPlayConfigDetails (channels, channels, sampleRate, maximumBlock);
     }
 
@@ -167,25 +190,47 @@ public:
         return stateTextOf (blob);
     }
 
+    std::string controlsText() override
+    {
+        std::string text;
+        for (int i = 0; i < numParameters; ++i)
+        {
+            const auto bits = shownByHost[(size_t) i].load (std::memory_order_relaxed);
+            if (bits == notYetRead)
+                continue;
+            float value;
+            std::memcpy (&value, &bits, sizeof value);
+            char number[32];
+            const auto written = std::to_chars (std::begin (number), std::end (number), value);
+            text += (text.empty() ? "" : " ") + std::string (processor->descriptorOf (i).key) + "=" + std::string (number, written.ptr);
+        }
+        return text;
+    }
+
     // The restored values hold until the host moves a control. A move is measured from what each
     // control port holds when the state arrives: a value the host writes after that, before the
-    // next block or later, is a move and wins, unless it shows the setting the state restored
-    // (hosts such as lilv's write the session's port values right after the plug-in's state, and
-    // those must not replace the state's exact values by their float round trip). A value written
-    // before the restore is what the state replaces. LV2 never runs restore() concurrently with
-    // run() (we do not claim threadSafeRestore), so the ports can be read here.
-    bool restore (const char* text, std::size_t size) override
+    // next block or later, is a move and wins, unless it is what the host had for this state:
+    // the state's own setting (hosts such as lilv write a session's port values right after the
+    // plug-in's state, to fewer digits than the state keeps), or the value the host's port held
+    // when the state was saved (recorded beside it; for states from before that, what the ports
+    // of that build showed: the ratio's slope). A value written before the restore is what the
+    // state replaces. LV2 never runs restore() concurrently with run() (we do not claim
+    // threadSafeRestore), so the ports can be read here.
+    bool restore (const char* text, std::size_t size, const char* controlsRecorded, std::size_t controlsSize) override
     {
         const auto blob = blobOfStateText (text, size);
         if (! blob || ! processor->acceptsState (blob->getData(), (int) blob->getSize()))
             return false;
 
         processor->setStateInformation (blob->getData(), (int) blob->getSize());
+        const auto recorded = parseControls (processor->getDescription(), controlsRecorded, controlsSize);
         for (int i = 0; i < numParameters; ++i)
         {
             const float* port = controls[(size_t) i];
             lastRead[(size_t) i] = port != nullptr ? bitsOf (*port) : notYetRead;
+            shownByHost[(size_t) i].store (lastRead[(size_t) i], std::memory_order_relaxed);
             holdsRestored[(size_t) i] = 1;
+            hostHadForState[(size_t) i] = recorded[(size_t) i].value_or (previousPortValueOf (processor->descriptorOf (i), processor->getParameter (i)));
         }
         checkAfterRestore = true;
         return true;
@@ -240,10 +285,14 @@ private:
             if (bits != last)
             {
                 last = bits;
-                if (! (holdsRestored[(size_t) i] && showsTheSameSetting (d, value, processor->getParameter (i))))
+                shownByHost[(size_t) i].store (bits, std::memory_order_relaxed);
+                const bool whatTheHostHad = holdsRestored[(size_t) i]
+                                         && (showsTheSameSetting (d, value, processor->getParameter (i))
+                                             || samePortValue (d, value, hostHadForState[(size_t) i]));
+                if (! whatTheHostHad)
                 {
                     holdsRestored[(size_t) i] = 0;
-                    processor->setParameter (i, d.normalisedOf (value));
+                    processor->setParameter (i, normalisedOfPortValue (d, value));
                 }
             }
             if (checkAfterRestore && numDiffering < (std::uint32_t) maximumParameters && ! showsTheSameSetting (d, value, processor->getParameter (i)))
@@ -332,7 +381,9 @@ private:
     float* outputs[2] = {};
     std::vector<const float*> controls;
     std::vector<std::uint32_t> lastRead;          // each control's bits when last read
+    std::unique_ptr<std::atomic<std::uint32_t>[]> shownByHost;   // the same, for saving on another thread
     std::vector<std::uint8_t> holdsRestored;      // the parameter has its restored value, no move since
+    std::vector<float> hostHadForState;           // what the host's port held for the restored state
     bool checkAfterRestore = false;
     float* levels[4] = {};
     float* reduction = nullptr;

@@ -66,10 +66,17 @@ public:
     // The host's worker thread, with what run() scheduled.
     virtual void work (const void* data, std::size_t size) = 0;
 
-    // The state's text for the host, and a text back from it: false (and nothing changed) for one
-    // this plug-in cannot read.
+    // The state's text for the host, and beside it the values the host's control ports held
+    // ("ratio=2 threshold=-20 ...", those read so far), so that a host that restores both later is
+    // not taken to move a control by writing back what it had (a port's meaning may have changed
+    // since, or the host keeps port values to fewer digits).
     virtual std::string stateText() = 0;
-    virtual bool restore (const char* text, std::size_t size) = 0;
+    virtual std::string controlsText() = 0;
+
+    // A state back from the host, with its control values where it has them (null for sessions
+    // from before they were saved): false (and nothing changed) for a state this plug-in cannot
+    // read; control values it cannot read are taken as none.
+    virtual bool restore (const char* text, std::size_t size, const char* controls, std::size_t controlsSize) = 0;
 
     // The editor in `parentWindow` (an X11 window), on the host's UI thread.
     virtual std::unique_ptr<Ui> createUi (void* parentWindow, const UiHost&) = 0;

@@ -1,6 +1,7 @@
 #include "Lv2Layout.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace lv2_binding
 {
@@ -54,6 +55,49 @@ std::vector<Port> portsOf (const ProcessorDescription& description, int channels
     if (description.reportsGainReduction)
         ports.push_back ({ PortKind::gainReduction, "gainreduction", "Gain reduction" });
     return ports;
+}
+
+namespace
+{
+bool isRatio (const ParameterDescriptor& d) { return d.unit == DisplayUnit::ratio; }
+} // namespace
+
+float portValueOf (const ParameterDescriptor& d, float normalised)
+{
+    const float display = d.displayOf (normalised);
+    return isRatio (d) ? 1.0f / display : display;
+}
+
+float normalisedOfPortValue (const ParameterDescriptor& d, float portValue)
+{
+    return d.normalisedOf (isRatio (d) ? 1.0f / portValue : portValue);
+}
+
+float previousPortValueOf (const ParameterDescriptor& d, float normalised)
+{
+    return d.displayOf (normalised);
+}
+
+PortRange portRangeOf (const ParameterDescriptor& d)
+{
+    if (isRatio (d))
+        return { 1.0f / d.displayMax, 1.0f / d.displayMin, 1.0f / d.startDisplayValue() };
+    return { d.displayMin, d.displayMax, d.startDisplayValue() };
+}
+
+bool samePortValue (const ParameterDescriptor& d, float a, float b)
+{
+    if (a == b)
+        return true;
+    const auto range = portRangeOf (d);
+    if (d.scale == DisplayScale::logarithmic && a > 0.0f && b > 0.0f)
+        return std::abs (std::log (a / b)) <= 1.0e-5f * std::log (range.maximum / range.minimum);
+    return std::abs (a - b) <= 1.0e-5f * (range.maximum - range.minimum);
+}
+
+bool showsTheSameSetting (const ParameterDescriptor& d, float portValue, float normalised)
+{
+    return samePortValue (d, portValue, portValueOf (d, normalised));
 }
 
 std::string uiUriOf (const PluginIdentity& identity)

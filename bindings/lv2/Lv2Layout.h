@@ -43,6 +43,31 @@ struct Port
 // the gain reduction where the plug-in has one).
 std::vector<Port> portsOf (const ProcessorDescription&, int channels);
 
+// The version of the ports' meaning, for the TTL: the minor version is raised whenever ports are
+// added or a port's value changes its meaning (2: the ratio as N in "N:1"), so that hosts know the
+// released ports from the new ones.
+constexpr int minorVersion = 2, microVersion = 0;
+
+// A parameter's control port reads its display value, but for the ratio: users read "ratio 4" as
+// 4:1 compression, so the port holds N in "N:1" (4 compresses 4:1, 0.25 expands 1:4), the
+// inverse of the plug-in's slope. Builds before minor version 2 held the slope itself.
+float portValueOf (const ParameterDescriptor&, float normalised);
+float normalisedOfPortValue (const ParameterDescriptor&, float portValue);
+float previousPortValueOf (const ParameterDescriptor&, float normalised);
+
+// The port's range and its default (the value the processor starts with), in port values.
+struct PortRange
+{
+    float minimum, maximum, defaultValue;
+};
+PortRange portRangeOf (const ParameterDescriptor&);
+
+// Whether a port value shows the setting `normalised` means: equal within a hundred-thousandth of
+// the port's range (of its ratio, on a logarithmic scale), since the round trip through display
+// units is not exact in float and hosts keep port values to fewer digits.
+bool showsTheSameSetting (const ParameterDescriptor&, float portValue, float normalised);
+bool samePortValue (const ParameterDescriptor&, float a, float b);
+
 // Meter ports read levels in this range, in dB.
 constexpr float lowestLevelDb = -120.0f, highestLevelDb = 24.0f;
 constexpr float highestReductionDb = 96.0f;

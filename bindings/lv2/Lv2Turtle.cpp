@@ -1,7 +1,5 @@
 #include "Lv2Turtle.h"
 
-#include "ProjectVersion.h"
-
 #include <charconv>
 #include <sstream>
 
@@ -55,17 +53,20 @@ std::string unitOf (DisplayUnit unit)
         case DisplayUnit::tensOfMicroseconds: return "[\n\t\t\ta units:Unit ;\n\t\t\trdfs:label \"tens of microseconds\" ;\n"
                                                      "\t\t\tunits:symbol \"\xc3\x97" "10 \xc2\xb5s\" ;\n"
                                                      "\t\t\tunits:render \"%f \xc3\x97" "10 \xc2\xb5s\"\n\t\t]";
-        case DisplayUnit::none:
-        case DisplayUnit::ratio:              break;
+        case DisplayUnit::ratio:              return "[\n\t\t\ta units:Unit ;\n\t\t\trdfs:label \"ratio\" ;\n"
+                                                     "\t\t\tunits:symbol \":1\" ;\n"
+                                                     "\t\t\tunits:render \"%f:1\"\n\t\t]";
+        case DisplayUnit::none:               break;
     }
     return {};
 }
 
 void writeControl (std::ostream& out, const ParameterDescriptor& d)
 {
-    out << "\t\tlv2:default " << numberText (d.startDisplayValue()) << " ;\n"
-        << "\t\tlv2:minimum " << numberText (d.displayMin) << " ;\n"
-        << "\t\tlv2:maximum " << numberText (d.displayMax);
+    const auto range = portRangeOf (d);
+    out << "\t\tlv2:default " << numberText (range.defaultValue) << " ;\n"
+        << "\t\tlv2:minimum " << numberText (range.minimum) << " ;\n"
+        << "\t\tlv2:maximum " << numberText (range.maximum);
 
     std::vector<std::string> properties;
     if (d.scale == DisplayScale::logarithmic)
@@ -137,8 +138,8 @@ BundleText turtleFor (const PluginIdentity& identity, const ProcessorDescription
             << "\tdoap:name " << quoted (v.name) << " ;\n"
             << "\tdoap:maintainer [\n\t\tfoaf:name " << quoted (identity.manufacturer) << " ;\n"
             << "\t\tfoaf:homepage <" << identity.website << "> ;\n\t\tfoaf:mbox <mailto:" << identity.email << ">\n\t] ;\n"
-            << "\tlv2:minorVersion " << project_version::minor << " ;\n"
-            << "\tlv2:microVersion " << project_version::patch << " ;\n"
+            << "\tlv2:minorVersion " << minorVersion << " ;\n"
+            << "\tlv2:microVersion " << microVersion << " ;\n"
             << "\tlv2:optionalFeature lv2:hardRTCapable , urid:map , log:log , work:schedule ;\n"
             << "\tlv2:extensionData state:interface , work:interface ;\n"
             << "\tui:ui <" << ui << "> ;\n"
