@@ -148,6 +148,19 @@ TEST (RenderCommandLine, HelpAndVersion)
         EXPECT_NE (r.out.find ("varimo:direction=lr2ms quelvox:ratio=4:1"), std::string::npos);
         EXPECT_TRUE (r.err.isEmpty());
     }
+
+    // A plug-in's keys, as --set takes them: key, readable name, values and default, one line each.
+    for (const auto& args : { juce::StringArray { "keys", "quelvox" }, juce::StringArray { "--help", "quelvox" } })
+    {
+        const auto r = run (folder.dir, args);
+        EXPECT_EQ (r.exitCode, 0) << r.err;
+        for (const auto* line : { "ratio         Ratio", "threshold     Threshold     -60 .. 0 dB", "detect        RMS window    64 .. 4096 samples",
+                                  "rmsorpeak     Detection     peak or rms" })
+            EXPECT_NE (r.out.find (line), std::string::npos) << line << "\n" << r.out;
+        EXPECT_NE (r.out.find (" 2:1\n"), std::string::npos) << r.out;   // the ratio's default, as typed
+    }
+    const auto unknown = run (folder.dir, { "keys", "compressor" });
+    EXPECT_EQ (unknown.exitCode, 2);
     EXPECT_TRUE (folder.names().isEmpty());
 }
 

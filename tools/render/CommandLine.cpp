@@ -14,6 +14,8 @@ const char* const usageText = R"(usage:
   velderkin-render curve quelvox [--set ...] [--state FILE] [--from DB] [--to DB] [--step DB]
                                                            print the static curve (input dB, output dB)
   velderkin-render signal OUTPUT [--seconds S]             write a demo signal (stereo, 48 kHz, 24 bit)
+  velderkin-render keys PLUGIN                             list a plug-in's keys, names, values and defaults
+                                                           (also: --help PLUGIN)
 
 stages (one pass through all of them, in order):
   varimo, quelvox          a plug-in with its defaults (or --set, --state, --automate below)
@@ -133,6 +135,14 @@ void placeWords (const juce::StringArray& words, Options& o)
     if (words.isEmpty())
         throw UsageError ("no plug-in given");
     const auto& first = words[0];
+    if (first == "keys")
+    {
+        o.command = Options::Command::keys;
+        if (words.size() != 2)
+            throw UsageError ("keys takes one plug-in: velderkin-render keys quelvox");
+        o.stages.add (words[1]);
+        return;
+    }
     if (first == "curve" || first == "signal")
     {
         o.command = first == "curve" ? Options::Command::curve : Options::Command::signal;
@@ -182,6 +192,13 @@ Options parseCommandLine (int argc, const char* const* argv)
         if (a == "-h" || a == "--help" || a == "-V" || a == "--version")
         {
             o.command = a == "-h" || a == "--help" ? Options::Command::help : Options::Command::version;
+            // "--help PLUGIN" (either order, nothing else) lists that plug-in's keys.
+            const auto& other = args[args[0] == a ? 1 : 0];
+            if (o.command == Options::Command::help && args.size() == 2 && namesStage (other) && ! other.containsChar (':') && other != "widen")
+            {
+                o.command = Options::Command::keys;
+                o.stages.add (other);
+            }
             return o;
         }
     }

@@ -9,10 +9,10 @@ namespace render
 {
 struct Options
 {
-    enum class Command { render, curve, signal, help, version };
+    enum class Command { render, curve, signal, keys, help, version };
     Command command = Command::render;
 
-    juce::StringArray stages;        // "varimo:direction=lr2ms", "quelvox", "widen:6"
+    juce::StringArray stages;        // "varimo:direction=lr2ms", "quelvox", "widen:6"; for keys, the plug-in
     juce::StringArray inputs;        // files, folders or "-"; for signal, the file to write
     juce::String output, plot, stateFile, saveState, type;
     juce::StringArray sets, automations;

@@ -58,6 +58,22 @@ int runCurve (const Options& o)
     return 0;
 }
 
+// A plug-in's parameters as --set takes them: key, readable name, values and the default.
+int runKeys (const Options& o)
+{
+    const auto& plugin = pluginNamed (o.stages[0]);
+    auto processor = plugin.create();
+    std::printf ("%s: --set KEY=VALUE (or KEY=VALUE after a colon in a stage), in these units\n\n", plugin.name());
+    std::printf ("  %-13s %-13s %-60s %s\n", "key", "name", "values", "default");
+    for (int i = 0; i < processor->getNumParameters(); ++i)
+    {
+        const auto& d = processor->descriptorOf (i);
+        std::printf ("  %-13s %-13s %-60s %s%s\n", d.key, d.name, describeValues (*processor, i).toRawUTF8(),
+                     typedValue (d, d.startDisplayValue()).toRawUTF8(), d.soundless ? "  (the editor's colour only)" : "");
+    }
+    return 0;
+}
+
 int runSignal (const Options& o)
 {
     if (o.inputs.size() != 1)
@@ -268,6 +284,7 @@ int main (int argc, char** argv)
             case Options::Command::version:
                 std::printf ("velderkin-render %s\n", project_version::text);
                 return 0;
+            case Options::Command::keys:    return runKeys (options);
             case Options::Command::curve:   return runCurve (options);
             case Options::Command::signal:  return runSignal (options);
             case Options::Command::render:  return runRender (options);
