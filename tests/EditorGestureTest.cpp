@@ -1,5 +1,6 @@
 // What hosts see of a user's edits in the editors: each drag, wheel turn and toggle click as one
-// gesture (begin, the values, end), driven by mouse events on the controls as a user makes them.
+// gesture (begin, the values, end), driven by mouse events on the controls as a user makes them;
+// and the controls following the parameters again once the user let go.
 #include "QuelvoxAudioProcessor.h"
 #include "QuelvoxAudioProcessorEditor.h"
 #include "TestSupport.h"
@@ -7,6 +8,8 @@
 #include "VarimoAudioProcessorEditor.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using test_support::CountingListener;
 
@@ -26,16 +29,19 @@ struct Mouse
     juce::Component& target;
     juce::Point<float> downAt {};
     juce::Time downTime = juce::Time::getCurrentTime();
+    juce::Time clock = downTime;   // every event 10 ms after the one before (a slider ignores a
+                                   // second wheel event at the same time as a duplicate)
 
-    juce::MouseEvent event (juce::Point<float> at, bool buttonDown, bool dragged = false) const
+    juce::MouseEvent event (juce::Point<float> at, bool buttonDown, bool dragged = false)
     {
+        clock += juce::RelativeTime::milliseconds (10);
         const auto mods = buttonDown ? juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier) : juce::ModifierKeys();
         return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at, mods,
                                  juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f,
-                                 &target, &target, juce::Time::getCurrentTime(), downAt, downTime, 1, dragged);
+                                 &target, &target, clock, downAt, downTime, 1, dragged);
     }
 
-    void down (juce::Point<float> at) { downAt = at; target.mouseDown (event (at, true)); }
+    void down (juce::Point<float> at) { downAt = at; downTime = clock; target.mouseDown (event (at, true)); }
     void drag (juce::Point<float> at) { target.mouseDrag (event (at, true, true)); }
     void up (juce::Point<float> at)   { target.mouseUp (event (at, false, true)); }
 
@@ -52,6 +58,13 @@ struct Mouse
         target.mouseWheelMove (event (target.getLocalBounds().toFloat().getCentre(), false), wheel);
     }
 };
+
+// Longer than a wheel turn's gesture waits for the wheel to rest, then the editor's refresh.
+void letTheWheelRest (juce::Component& editor)
+{
+    juce::Thread::sleep (450);
+    dynamic_cast<juce::Timer&> (editor).timerCallback();
+}
 
 // The events of one gesture on `index`: begin, at least one value, end, and nothing else.
 void expectOneGesture (const std::vector<std::string>& events, int index)
@@ -101,10 +114,28 @@ TEST (EditorGestures, SliderDragIsOneGestureAroundItsValues)
         expectOneGesture (listener.events, c.index);
         EXPECT_EQ (listener.lastValue, processor.getParameter (c.index));
 
-        // A wheel turn is a gesture of its own.
+        // A wheel turn, however many notches, is one gesture of its own, which ends once the
+        // wheel has rested (touch automation then records it as it does a drag).
         listener.events.clear();
-        mouse.wheel (0.2f);
+        for (float delta : { -0.2f, -0.2f, 0.2f, -0.2f })
+            mouse.wheel (delta);
+        ASSERT_FALSE (listener.events.empty());
+        EXPECT_EQ (std::count (listener.events.begin(), listener.events.end(), "begin " + std::to_string (c.index)), 1);
+        EXPECT_NE (listener.events.back(), "end " + std::to_string (c.index));
+        letTheWheelRest (editor);
         expectOneGesture (listener.events, c.index);
+
+        // A drag right after a turn: the turn's gesture ends before the drag's begins.
+        listener.events.clear();
+        mouse.wheel (-0.2f);
+        mouse.down (centre);
+        mouse.drag (centre + juce::Point<float> (6.0f, -6.0f));
+        mouse.up (centre + juce::Point<float> (6.0f, -6.0f));
+        ASSERT_GE (listener.events.size(), 6u);
+        const auto firstEnd = std::find (listener.events.begin(), listener.events.end(), "end " + std::to_string (c.index));
+        ASSERT_NE (firstEnd, listener.events.end());
+        expectOneGesture (std::vector<std::string> (listener.events.begin(), firstEnd + 1), c.index);
+        expectOneGesture (std::vector<std::string> (firstEnd + 1, listener.events.end()), c.index);
         processor.removeListener (&listener);
     }
 }
@@ -181,4 +212,39 @@ TEST (EditorGestures, ClosingTheEditorMidDragEndsTheGesture)
     }
     expectOneGesture (listener.events, quelvox::threshold);
     processor.removeListener (&listener);
+}
+
+// Touch automation puts a control back on its recorded curve when the user lets go, often before
+// the editor's next tick: the knob then shows where the host put the parameter, not where the
+// user left it (for every knob, the ones refreshed only on a change included).
+TEST (EditorGestures, AControlFollowsTheHostAgainAfterAnEdit)
+{
+    VarimoAudioProcessor varimoProcessor;
+    QuelvoxAudioProcessor quelvoxProcessor;
+    VarimoAudioProcessorEditor varimoEditor (varimoProcessor);
+    QuelvoxAudioProcessorEditor quelvoxEditor (quelvoxProcessor);
+    varimoEditor.timerCallback();
+    quelvoxEditor.timerCallback();
+
+    const std::tuple<PluginProcessor&, PanelEditor&, const char*, int> cases[] = {
+        { quelvoxProcessor, quelvoxEditor, "threshold slider", quelvox::threshold },
+        { quelvoxProcessor, quelvoxEditor, "ratioslider", quelvox::ratio },
+        { varimoProcessor, varimoEditor, "mid gain", varimo::midGain },
+    };
+    for (const auto& [processor, editor, name, index] : cases)
+    {
+        SCOPED_TRACE (name);
+        auto* knob = dynamic_cast<juce::Slider*> (control (editor, name));
+        ASSERT_NE (knob, nullptr);
+        const float before = processor.getParameter (index);
+        Mouse mouse { *knob };
+        for (int notch = 0; notch < 3; ++notch)
+            mouse.wheel (-0.2f);
+        ASSERT_NE (processor.getParameter (index), before);
+
+        processor.setParameter (index, before);   // the host's curve, as the gesture ends
+        editor.timerCallback();
+        EXPECT_FLOAT_EQ ((float) knob->getValue(), processor.getParameterScaled (index));
+        letTheWheelRest (editor);
+    }
 }

@@ -52,6 +52,11 @@ void QuelvoxAudioProcessorEditor::paintContent (juce::Graphics& g)
         g.drawText (juce::translate (label), x, 120, 72, 15, juce::Justification::centred, true);
 }
 
+void QuelvoxAudioProcessorEditor::controlEdited (int parameter)
+{
+    lastValues[(size_t) parameter] = std::numeric_limits<float>::quiet_NaN();
+}
+
 bool QuelvoxAudioProcessorEditor::changedSinceShown (int index, float& value)
 {
     value = plugin.getParameterScaled (index);

@@ -26,6 +26,8 @@ private:
     void paintContent (juce::Graphics&) override;
 
     juce::Slider& addKnob (const char* name, juce::Rectangle<int> bounds, int parameter, double skew = 1.0);
+    // The knob shows the user's value now, not the one last loaded: the next tick loads it again.
+    void controlEdited (int parameter) override;
     // True (and remembered) when the display value of `index` differs from the one last loaded.
     bool changedSinceShown (int index, float& value);
 

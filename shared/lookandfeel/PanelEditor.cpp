@@ -45,6 +45,8 @@ void PanelEditor::timerCallback()
         stopTimer();
         return;
     }
+    if (wheelGestureOpen && juce::Time::getMillisecondCounter() - wheelTurnedAt >= wheelRestMilliseconds)
+        endGesture();
     refresh();
     showTooltips();
 }
@@ -95,11 +97,34 @@ int PanelEditor::parameterOf (const juce::Component* component) const
 void PanelEditor::sliderValueChanged (juce::Slider* slider)
 {
     if (const int index = parameterOf (slider); index >= 0)
+    {
         writeFromControl (index, (float) slider->getValue());
+        controlEdited (index);
+    }
 }
 
-void PanelEditor::sliderDragStarted (juce::Slider* slider) { beginGesture (slider); }
-void PanelEditor::sliderDragEnded (juce::Slider*)           { endGesture(); }
+// A turn of the wheel on the control whose wheel gesture is still open carries on that gesture;
+// anything else ends it and begins its own.
+void PanelEditor::sliderDragStarted (juce::Slider* slider)
+{
+    const auto* knob = dynamic_cast<const Knob*> (slider);
+    const bool byWheel = knob != nullptr && knob->turnedByWheel();
+    if (byWheel && wheelGestureOpen && openGesture != nullptr && openGesture == hostParameterOf (slider))
+        return;
+    beginGesture (slider);
+}
+
+void PanelEditor::sliderDragEnded (juce::Slider* slider)
+{
+    const auto* knob = dynamic_cast<const Knob*> (slider);
+    if (knob != nullptr && knob->turnedByWheel() && openGesture != nullptr)
+    {
+        wheelGestureOpen = true;
+        wheelTurnedAt = juce::Time::getMillisecondCounter();
+        return;
+    }
+    endGesture();
+}
 
 void PanelEditor::buttonClicked (juce::Button* button)
 {
@@ -108,6 +133,7 @@ void PanelEditor::buttonClicked (juce::Button* button)
         beginGesture (button);
         plugin.setParameterScaled (index, button->getToggleState() ? 1.0f : 0.0f);
         endGesture();
+        controlEdited (index);
     }
 }
 
@@ -127,6 +153,7 @@ void PanelEditor::beginGesture (const juce::Component* component)
 
 void PanelEditor::endGesture()
 {
+    wheelGestureOpen = false;
     if (openGesture != nullptr)
         std::exchange (openGesture, nullptr)->endChangeGesture();
 }
@@ -139,7 +166,7 @@ void PanelEditor::writeFromControl (int parameter, float displayValue)
 juce::Slider& PanelEditor::addSlider (const char* name, juce::Slider::SliderStyle style, juce::Rectangle<int> bounds, int parameter)
 {
     const auto& d = plugin.descriptorOf (parameter);
-    auto slider = std::make_unique<juce::Slider> (name);
+    auto slider = std::make_unique<Knob> (name);
     addAndMakeVisible (*slider);
     slider->setRange (d.displayMin, d.displayMax, d.step);
     slider->setSliderStyle (style);

@@ -69,6 +69,11 @@ protected:
     // Writes a slider's display value: through the notifying setter, unless a panel says otherwise.
     virtual void writeFromControl (int parameter, float displayValue);
 
+    // A user moved the control of `parameter`: what it shows is the user's until the next tick
+    // loads the parameter again (a host may already have put it elsewhere: Touch automation
+    // returns a control to its recorded curve when the gesture ends).
+    virtual void controlEdited (int) {}
+
     // Whether the host hears about edits of a parameter (values and gestures); a panel may keep
     // one to itself.
     virtual bool reportsToHost (int) const { return true; }
@@ -111,6 +116,29 @@ private:
     juce::AudioProcessorParameter* hostParameterOf (const juce::Component*) const;
     void beginGesture (const juce::Component*);
     void endGesture();
+
+    // A slider that says whether the change in hand comes from the mouse wheel.
+    class Knob final : public juce::Slider
+    {
+    public:
+        using juce::Slider::Slider;
+        bool turnedByWheel() const noexcept { return wheelTurning; }
+        void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override
+        {
+            const juce::ScopedValueSetter<bool> turning (wheelTurning, true);
+            juce::Slider::mouseWheelMove (e, wheel);
+        }
+
+    private:
+        bool wheelTurning = false;
+    };
+
+    // A wheel turn has no end a host can see: its gesture stays open while the wheel keeps
+    // turning the same control, and the refresh ends it once the wheel has rested this long, so
+    // that touch automation records the turn as one move, as it does a drag.
+    static constexpr juce::uint32 wheelRestMilliseconds = 400;
+    bool wheelGestureOpen = false;
+    juce::uint32 wheelTurnedAt = 0;
     void drawTitleBar (juce::Graphics&) const;
     void drawCreditPill (juce::Graphics&) const;
 
