@@ -427,7 +427,9 @@ TEST (Editors, OpenAndCloseManyTimesAndOutliveNothing)
 
 // Every control says what it is and where it stands, in a tooltip: the parameter's readable name
 // and its value with its unit, kept up to date by the refresh ("Attack: 50 µs" for a knob that
-// reads 5.00, "Input gain: -6.0 dB" for a knob without a caption).
+// reads 5.00, "Input gain: -6.0 dB" for a knob without a caption). The editor's tooltip window
+// gives it while the pointer rests on the control, also when none of the process's windows has
+// had the keyboard focus (as here, and in an editor a host embeds until it is clicked).
 TEST (Editors, EveryControlHasItsNameAndValueAsATooltip)
 {
     for (const auto& plugin : test_support::plugins())
@@ -442,6 +444,9 @@ TEST (Editors, EveryControlHasItsNameAndValueAsATooltip)
             for (int i = 0; i < processor->getNumParameters(); ++i)
                 processor->setParameter (i, random.nextFloat());
             timer->timerCallback();
+            auto* tooltips = dynamic_cast<juce::TooltipWindow*> (editor->getChildComponent (editor->getNumChildComponents() - 1));
+            ASSERT_NE (tooltips, nullptr);
+            ASSERT_FALSE (juce::Process::isForegroundProcess());
             int controls = 0;
             for (auto* child : editor->getChildren())
             {
@@ -456,6 +461,7 @@ TEST (Editors, EveryControlHasItsNameAndValueAsATooltip)
                         index = i;
                 ASSERT_GE (index, 0) << child->getName() << ": " << tip;
                 EXPECT_EQ (tip, parameter_text::nameAndValue (processor->descriptorOf (index), processor->getParameterScaled (index)));
+                EXPECT_EQ (tooltips->getTipFor (*child), tip);
             }
             EXPECT_GT (controls, 5);
         }

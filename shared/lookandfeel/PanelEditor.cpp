@@ -62,6 +62,15 @@ void PanelEditor::showTooltips()
         }
 }
 
+juce::String PanelEditor::HoverTooltips::getTipFor (juce::Component& c)
+{
+    if (juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown() || c.isCurrentlyBlockedByAnotherModalComponent())
+        return {};
+    if (auto* client = dynamic_cast<juce::TooltipClient*> (&c))
+        return client->getTooltip();
+    return {};
+}
+
 PanelEditor::~PanelEditor()
 {
     endGesture();
@@ -199,7 +208,7 @@ void PanelEditor::openPanel (float colourValue)
     applyPalette (colourValue);
     setPaletteColour (vk01LAF::textColourId, juce::Colours::black);
 
-    tooltips = std::make_unique<juce::TooltipWindow> (this, 600);
+    tooltips = std::make_unique<HoverTooltips> (this, 600);
     showTooltips();
     startTimer (200);
 }

@@ -155,7 +155,16 @@ private:
 
     const Look look;
     std::vector<Control> controls;   // in the order they were made
-    std::unique_ptr<juce::TooltipWindow> tooltips;   // the last child, over the controls
+    // The last child, over the controls. It shows a tip whenever the pointer rests on a control,
+    // also in an editor that has not had the keyboard focus: JUCE's own window waits on Linux until
+    // one of the process's windows got the focus, which an editor embedded in a host rarely does
+    // before it is clicked.
+    struct HoverTooltips : juce::TooltipWindow
+    {
+        using juce::TooltipWindow::TooltipWindow;
+        juce::String getTipFor (juce::Component&) override;
+    };
+    std::unique_ptr<HoverTooltips> tooltips;
     // The parameter whose gesture is open: a host must see every gesture end, even when the
     // editor closes in the middle of a drag.
     juce::AudioProcessorParameter* openGesture = nullptr;
