@@ -41,6 +41,14 @@ public:
         return id;
     }
 
+    std::string uriOf (LV2_URID id) const
+    {
+        for (const auto& [uri, known] : ids)
+            if (known == id)
+                return uri;
+        return {};
+    }
+
     LV2_URID_Map map {};
 
 private:

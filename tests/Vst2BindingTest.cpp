@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -176,7 +178,7 @@ TEST (Vst2Binding, ParametersAreNormalisedWithNamesUnitsAndTexts)
                 continue;
             SCOPED_TRACE (std::string (t.key) + " = " + t.text);
             char text[64];
-            std::strncpy (text, t.text, sizeof text);
+            std::snprintf (text, sizeof text, "%s", t.text);
             EXPECT_EQ (plugin.dispatch (vst2::effString2Parameter, index, 0, text), 1);
             EXPECT_NEAR (description.parameters[index].displayOf (plugin.effect->getParameter (plugin.effect, index)), t.display,
                          1.0e-5f * std::abs (t.display) + 1.0e-6f);
