@@ -16,6 +16,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
+#include <vector>
 #include <unistd.h>
 
 extern char** environ;
@@ -48,12 +49,17 @@ public:
             for (int wait = 0; pid > 0 && wait < 100 && access (socket.c_str(), F_OK) != 0; ++wait)
                 std::this_thread::sleep_for (std::chrono::milliseconds (50));
             if (pid > 0 && access (socket.c_str(), F_OK) == 0)
+            {
                 name = display;
+                files = { socket, lock };
+            }
         }
     }
 
     ~Xvfb() { kill(); }
 
+    // As a server dies, with no time to tidy up: the socket and lock file it leaves behind are
+    // removed here, or the display numbers would run out over runs.
     void kill()
     {
         if (pid <= 0)
@@ -61,12 +67,15 @@ public:
         ::kill (pid, SIGKILL);
         waitpid (pid, nullptr, 0);
         pid = 0;
+        for (const auto& file : files)
+            unlink (file.c_str());
     }
 
     std::string name;   // empty when no server started
 
 private:
     pid_t pid = 0;
+    std::vector<std::string> files;
 };
 
 struct HostRun
