@@ -91,6 +91,8 @@ TEST (ParameterText, TypedTextIsReadBackOrRefused)
         const auto got = parameter_text::parseValue (c.d, juce::String::fromUTF8 (c.text));
         ASSERT_EQ (got.has_value(), c.display.has_value());
         if (got)
+        {
             EXPECT_NEAR (*got, *c.display, 1.0e-6f * std::abs (*c.display));
+        }
     }
 }

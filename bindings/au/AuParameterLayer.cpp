@@ -15,9 +15,13 @@ int ParameterAccess::getParameterInfo (int scope, int index, ParameterInfo& info
     if (! isGlobalParameter (scope, index))
         return invalidParameterError;
 
-    // The key, as the design gives AU hosts (VST2 and VST3 hosts are shown the readable name).
+    // The key, as the design gives AU hosts (VST2 and VST3 hosts are shown the readable name): the
+    // parameter's ID.
     auto* parameter = processor.getParameters()[index];
-    info.name = processor.getParameterName (index);
+    if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter))
+        info.name = withId->getParameterID();
+    else
+        info.name = parameter->getName (256);
     info.minValue = processor.getParameterMin (index);
     info.maxValue = processor.getParameterMax (index);
     info.defaultValue = processor.getParameterDefault (index);
