@@ -41,8 +41,13 @@ std::vector<Port> portsOf (const ProcessorDescription& description, int channels
         }
     }
 
-    for (int i = 0; i < description.numParameters; ++i)
-        ports.push_back ({ PortKind::control, description.parameters[i].key, description.parameters[i].name, i });
+    const auto controls = [&] (bool released)
+    {
+        for (int i = 0; i < description.numParameters; ++i)
+            if (const auto& d = description.parameters[i]; (d.since == firstReleaseVersion) == released)
+                ports.push_back ({ PortKind::control, d.key, d.name, i, ! released });
+    };
+    controls (true);
 
     // A mono plug-in feeds both meters of a kind from its one channel: it shows one of each.
     const char* const levelSymbols[] = { "inlevel1", "inlevel2", "outlevel1", "outlevel2" };
@@ -54,7 +59,22 @@ std::vector<Port> portsOf (const ProcessorDescription& description, int channels
 
     if (description.reportsGainReduction)
         ports.push_back ({ PortKind::gainReduction, "gainreduction", "Gain reduction" });
+
+    controls (false);
     return ports;
+}
+
+int minorVersionOf (const ProcessorDescription& description)
+{
+    int minor = releasedMinorVersion;
+    std::uint32_t last = firstReleaseVersion;
+    for (int i = 0; i < description.numParameters; ++i)
+        if (const auto since = description.parameters[i].since; since > last)
+        {
+            minor += 2;
+            last = since;
+        }
+    return minor;
 }
 
 namespace

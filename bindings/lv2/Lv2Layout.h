@@ -36,17 +36,24 @@ struct Port
     PortKind kind;
     std::string symbol;
     std::string name;
-    int item = -1;   // control: the parameter index; level: the meter (0..3: in 1, in 2, out 1, out 2)
+    int item = -1;           // control: the parameter index; level: the meter (0..3: in 1, in 2, out 1, out 2)
+    bool optional = false;   // a host may leave it unconnected (lv2:connectionOptional)
 };
 
-// The ports in index order: audio in, audio out, one control per parameter, then the meters (and
-// the gain reduction where the plug-in has one).
+// The ports in index order: audio in, audio out, one control per parameter of the first release,
+// the meters (and the gain reduction where the plug-in has one), then one control per parameter
+// added since, in the table's order. A released port's index never moves (hosts and ecasound
+// users address ports by index), so later controls come after every released port, and are
+// optional: a host that knows only the released ports leaves them unconnected, and the parameter
+// keeps the value its state gave it.
 std::vector<Port> portsOf (const ProcessorDescription&, int channels);
 
-// The version of the ports' meaning, for the TTL: the minor version is raised whenever ports are
-// added or a port's value changes its meaning (2: the ratio as N in "N:1"), so that hosts know the
-// released ports from the new ones.
-constexpr int minorVersion = 2, microVersion = 0;
+// The version of the ports' meaning, for the TTL. Minor version 2 is the released ports with the
+// ratio as N in "N:1"; each product version that adds parameters adds 2, so that hosts tell the
+// released ports from the new ones (an even minor version is a release in LV2's scheme). A change
+// of a released port's meaning raises releasedMinorVersion.
+constexpr int releasedMinorVersion = 2, microVersion = 0;
+int minorVersionOf (const ProcessorDescription&);
 
 // A parameter's control port reads its display value, but for the ratio: users read "ratio 4" as
 // 4:1 compression, so the port holds N in "N:1" (4 compresses 4:1, 0.25 expands 1:4), the

@@ -61,7 +61,7 @@ std::string unitOf (DisplayUnit unit)
     return {};
 }
 
-void writeControl (std::ostream& out, const ParameterDescriptor& d)
+void writeControl (std::ostream& out, const ParameterDescriptor& d, bool optional)
 {
     const auto range = portRangeOf (d);
     out << "\t\tlv2:default " << numberText (range.defaultValue) << " ;\n"
@@ -77,6 +77,8 @@ void writeControl (std::ostream& out, const ParameterDescriptor& d)
         properties.push_back ("lv2:enumeration");
     if (d.soundless)
         properties.push_back ("pprops:notAutomatic");
+    if (optional)
+        properties.push_back ("lv2:connectionOptional");
     for (size_t i = 0; i < properties.size(); ++i)
         out << (i == 0 ? " ;\n\t\tlv2:portProperty " : " , ") << properties[i];
 
@@ -100,7 +102,7 @@ void writePort (std::ostream& out, const ProcessorDescription& description, cons
     if (port.kind == PortKind::control)
     {
         out << " ;\n";
-        writeControl (out, description.parameters[port.item]);
+        writeControl (out, description.parameters[port.item], port.optional);
     }
     else if (port.kind == PortKind::level)
     {
@@ -138,7 +140,7 @@ BundleText turtleFor (const PluginIdentity& identity, const ProcessorDescription
             << "\tdoap:name " << quoted (v.name) << " ;\n"
             << "\tdoap:maintainer [\n\t\tfoaf:name " << quoted (identity.manufacturer) << " ;\n"
             << "\t\tfoaf:homepage <" << identity.website << "> ;\n\t\tfoaf:mbox <mailto:" << identity.email << ">\n\t] ;\n"
-            << "\tlv2:minorVersion " << minorVersion << " ;\n"
+            << "\tlv2:minorVersion " << minorVersionOf (description) << " ;\n"
             << "\tlv2:microVersion " << microVersion << " ;\n"
             << "\tlv2:optionalFeature lv2:hardRTCapable , urid:map , log:log , work:schedule ;\n"
             << "\tlv2:extensionData state:interface , work:interface ;\n"

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 // Everything the product knows about one parameter, written once in each plug-in's table
 // (<Plugin>Parameters.cpp) and read by the processor, the engines, the editors, the renderer, the
 // LV2 metadata and the tests.
@@ -46,6 +48,10 @@ struct SwitchWords
     const char* on = nullptr;
 };
 
+// The product version that first had the parameters of the first release, packed as
+// project_version::code packs a version (0x00MMmmrr): 9.0.2.
+constexpr std::uint32_t firstReleaseVersion = 0x090002;
+
 // Mappings are evaluated in 32-bit float in the order each plug-in's table writes them; a null
 // mapping means identity (toggles, 0..1 values).
 struct ParameterDescriptor
@@ -69,12 +75,28 @@ struct ParameterDescriptor
     SwitchWords shownWords {};  // toggles: as the editors label them
     SwitchWords typedWords {};  // toggles: as the renderer's command line takes them
 
+    // Its history. A parameter is only ever appended to its plug-in's table, in the order of the
+    // versions that added it, and its key is never given to another. Users' sessions from before
+    // it existed hold no value for it: a state without its key restores `absentValue`, the
+    // normalised value under which the plug-in sounds as it did then (for a new "mix", fully
+    // wet). The parameters of the first release keep 0.0, which states without them always
+    // restored.
+    std::uint32_t since = firstReleaseVersion;   // the product version that added it
+    float absentValue = 0.0f;
+
     // Modifiers for the tables, each returning the changed copy.
     constexpr ParameterDescriptor logarithmic() const noexcept        { auto d = *this; d.scale = DisplayScale::logarithmic; return d; }
     constexpr ParameterDescriptor steppedBy (float s) const noexcept  { auto d = *this; d.step = s; return d; }
     constexpr ParameterDescriptor whole() const noexcept              { auto d = *this; d.wholeNumbers = true; return d; }
     constexpr ParameterDescriptor startingAt (float v) const noexcept { auto d = *this; d.startValue = v; return d; }
     constexpr ParameterDescriptor editorOnly() const noexcept         { auto d = *this; d.soundless = true; return d; }
+    constexpr ParameterDescriptor addedIn (std::uint32_t version, float valueWhenAbsent) const noexcept
+    {
+        auto d = *this;
+        d.since = version;
+        d.absentValue = valueWhenAbsent;
+        return d;
+    }
 
     bool isToggle() const noexcept { return scale == DisplayScale::toggle; }
 

@@ -227,11 +227,16 @@ void PluginProcessor::loadStateFromXML (const juce::XmlElement* element)
         presetName = name;
     }
 
-    // A missing or non-numeric value reads 0.0; the value is stored as given, infinities and NaN
-    // included, so that a state always saves back as it came (the engines decide how they read
-    // such values).
+    // A state saved before a parameter existed has no value for it: it gets the value under which
+    // the plug-in plays as it did then (the row's absent value). A non-numeric value reads 0.0.
+    // The value is stored as given, infinities and NaN included, so that a state always saves back
+    // as it came (the engines decide how they read such values).
     for (int i = 0; i < numParameters; ++i)
-        setParameter (i, (float) state_xml::readNumber (element->getStringAttribute (getParameterName (i))));
+    {
+        const auto key = getParameterName (i);
+        setParameter (i, element->hasAttribute (key) ? (float) state_xml::readNumber (element->getStringAttribute (key))
+                                                     : description.parameters[i].absentValue);
+    }
 
     announceRestoredValues();
 }

@@ -99,7 +99,8 @@ public:
     // Adds "pluginVersion", "presetName" and one attribute per parameter key, in that order.
     void saveStateToXML (juce::XmlElement& element);
     // Restores from an element with this plug-in's root tag (any letter case); anything else is
-    // ignored. A missing parameter attribute restores 0.0, a missing preset name an empty one.
+    // ignored. A missing parameter attribute restores the parameter's absent value (0.0 for those
+    // of the first release), a missing preset name an empty one.
     // Every restored value is then announced to the parameters' listeners, so that hosts' own
     // controls show it.
     void loadStateFromXML (const juce::XmlElement* element);

@@ -1,0 +1,195 @@
+// Parameters carry their history: the rules users' sessions depend on hold for every plug-in's
+// table and catch what would break them, and a rehearsal with one made-up later parameter shows
+// what adding one does: sessions from before it restore the value that plays as they did, no
+// released LV2 port moves, the new port is optional, and the renderer takes it.
+#include "Plugins.h"
+#include "ProjectVersion.h"
+#include "QuelvoxAudioProcessor.h"
+#include "QuelvoxIdentity.h"
+#include "lv2/Lv2Layout.h"
+#include "lv2/Lv2Turtle.h"
+#include "processor/ParameterHistory.h"
+#if VK_WITH_RENDERER
+ #include "ParameterText.h"
+#endif
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace
+{
+constexpr std::uint32_t laterVersion = 0x090100;   // 9.1.0
+
+// ++quelvox's table with rows changed or added.
+struct Table
+{
+    std::vector<ParameterDescriptor> rows;
+    ProcessorDescription description = quelvox::description;
+
+    Table() : rows (quelvox::description.parameters, quelvox::description.parameters + quelvox::description.numParameters) { refresh(); }
+
+    void refresh()
+    {
+        description.parameters = rows.data();
+        description.numParameters = (int) rows.size();
+    }
+
+    // A later "mix" whose 1 (fully wet) is how the plug-in sounded before it existed.
+    static ParameterDescriptor mix() { return amountParameter ("mix", "Mix", 1.0f).addedIn (laterVersion, 1.0f); }
+};
+
+std::string joined (const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const auto& line : lines)
+        text += line + "\n";
+    return text;
+}
+
+// A processor of any description, doing nothing with its audio.
+class TableProcessor final : public PluginProcessor
+{
+public:
+    explicit TableProcessor (const ProcessorDescription& d) : PluginProcessor (d) {}
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+};
+} // namespace
+
+TEST (ParameterHistory, EveryPluginsTableKeepsTheRules)
+{
+    for (const auto& plugin : test_support::plugins())
+        EXPECT_EQ (joined (parameter_history::problemsOf (plugin.entry.description, project_version::code)), "") << plugin.name;
+}
+
+TEST (ParameterHistory, TheRulesCatchWhatWouldChangeUsersSessions)
+{
+    struct Case
+    {
+        const char* name;
+        void (*change) (Table&);
+        std::uint32_t productVersion;
+        const char* said;   // in the problem; null: no problem
+    };
+    const Case cases[] = {
+        { "a later parameter appended", [] (Table& t) { t.rows.push_back (Table::mix()); }, laterVersion, nullptr },
+        { "a key given twice", [] (Table& t) { t.rows[3].key = t.rows[1].key; }, project_version::code, "(threshold): its key is already parameter 1's" },
+        { "a key that is no symbol", [] (Table& t) { t.rows[5].key = "makeup gain"; }, project_version::code, "(makeup gain): its key is not a symbol" },
+        { "a later parameter inserted among the released ones",
+          [] (Table& t) { t.rows.insert (t.rows.begin() + 4, Table::mix()); }, laterVersion, "(detect): added in 9.0.2 but after a parameter of 9.1.0" },
+        { "a parameter from a version still to come", [] (Table& t) { t.rows.push_back (Table::mix()); }, project_version::code,
+          "(mix): added in 9.1.0, after this version (9.0.2)" },
+        { "a released parameter restoring anything but 0", [] (Table& t) { t.rows[0].absentValue = 0.5f; }, project_version::code,
+          "(ratio): of the first release" },
+        { "an absent value no parameter can hold",
+          [] (Table& t) { t.rows.push_back (Table::mix()); t.rows.back().absentValue = std::numeric_limits<float>::quiet_NaN(); }, laterVersion,
+          "(mix): its absent value is not a normalised value" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        Table table;
+        c.change (table);
+        table.refresh();
+        const auto problems = joined (parameter_history::problemsOf (table.description, c.productVersion));
+        if (c.said == nullptr)
+            EXPECT_EQ (problems, "");
+        else
+            EXPECT_NE (problems.find (c.said), std::string::npos) << problems;
+    }
+}
+
+// A state saved before a parameter existed restores its absent value; the others as they were
+// saved. A state that has the key restores what it holds.
+TEST (ParameterHistory, RehearsalOldStatesRestoreTheAbsentValue)
+{
+    Table table;
+    table.rows.push_back (Table::mix());
+    table.refresh();
+    const int mix = table.description.numParameters - 1;
+
+    QuelvoxAudioProcessor released;
+    for (int i = 0; i < released.getNumParameters(); ++i)
+        released.setParameter (i, 0.1f + 0.07f * (float) i);
+    juce::MemoryBlock oldState;
+    released.getStateInformation (oldState);
+
+    TableProcessor later (table.description);
+    later.setParameter (mix, 0.25f);
+    later.setStateInformation (oldState.getData(), (int) oldState.getSize());
+    for (int i = 0; i < mix; ++i)
+        EXPECT_EQ (later.getParameter (i), released.getParameter (i)) << i;
+    EXPECT_EQ (later.getParameter (mix), 1.0f);
+
+    // Its own state keeps its own value; the released parameters of the first release still
+    // restore 0 from a state without them.
+    later.setParameter (mix, 0.25f);
+    juce::MemoryBlock newState;
+    later.getStateInformation (newState);
+    TableProcessor again (table.description);
+    again.setStateInformation (newState.getData(), (int) newState.getSize());
+    EXPECT_EQ (again.getParameter (mix), 0.25f);
+
+    const auto bare = juce::String ("<quelvox mix=\"0.5\"/>");
+    juce::MemoryBlock bareState;
+    juce::AudioProcessor::copyXmlToBinary (*juce::parseXML (bare), bareState);
+    again.setStateInformation (bareState.getData(), (int) bareState.getSize());
+    EXPECT_EQ (again.getParameter (mix), 0.5f);
+    EXPECT_EQ (again.getParameter (0), 0.0f);
+}
+
+// The released ports keep their indexes in every variant; the later control comes after all of
+// them, optional, and the minor version is raised. The released table's TTL has neither.
+TEST (ParameterHistory, RehearsalNoReleasedPortMoves)
+{
+    Table table;
+    table.rows.push_back (Table::mix());
+    table.refresh();
+
+    for (int channels : { 1, 2 })
+    {
+        SCOPED_TRACE (channels);
+        const auto released = lv2_binding::portsOf (quelvox::description, channels);
+        const auto later = lv2_binding::portsOf (table.description, channels);
+        ASSERT_EQ (later.size(), released.size() + 1);
+        for (size_t i = 0; i < released.size(); ++i)
+        {
+            EXPECT_EQ (later[i].symbol, released[i].symbol) << i;
+            EXPECT_EQ (later[i].kind, released[i].kind) << i;
+            EXPECT_EQ (later[i].item, released[i].item) << i;
+            EXPECT_FALSE (later[i].optional) << i;
+        }
+        EXPECT_EQ (later.back().symbol, "mix");
+        EXPECT_EQ (later.back().kind, lv2_binding::PortKind::control);
+        EXPECT_TRUE (later.back().optional);
+    }
+
+    EXPECT_EQ (lv2_binding::minorVersionOf (quelvox::description), 2);
+    EXPECT_EQ (lv2_binding::minorVersionOf (table.description), 4);
+
+    const auto releasedTtl = lv2_binding::turtleFor (quelvox::identity, quelvox::description, "q.so").dsp;
+    const auto laterTtl = lv2_binding::turtleFor (quelvox::identity, table.description, "q.so").dsp;
+    EXPECT_EQ (releasedTtl.find ("connectionOptional"), std::string::npos);
+    EXPECT_NE (releasedTtl.find ("lv2:minorVersion 2 ;"), std::string::npos);
+    EXPECT_NE (laterTtl.find ("lv2:minorVersion 4 ;"), std::string::npos);
+    const auto mixPort = laterTtl.find ("lv2:symbol \"mix\"");
+    ASSERT_NE (mixPort, std::string::npos);
+    const auto mixEnd = laterTtl.find ("]", mixPort);
+    EXPECT_NE (laterTtl.substr (mixPort, mixEnd - mixPort).find ("lv2:connectionOptional"), std::string::npos);
+}
+
+#if VK_WITH_RENDERER
+// The renderer's --set knows the later parameter from its row alone.
+TEST (ParameterHistory, RehearsalTheRendererTakesIt)
+{
+    Table table;
+    table.rows.push_back (Table::mix());
+    table.refresh();
+    TableProcessor later (table.description);
+    const auto setting = render::parseSetting (later, "mix=0.3");
+    EXPECT_EQ (setting.index, table.description.numParameters - 1);
+    EXPECT_FLOAT_EQ (setting.display, 0.3f);
+}
+#endif
