@@ -35,7 +35,7 @@ function(vk_add_plugin target)
 
     string(TOLOWER "${target}_core" core)
     add_library(${core} STATIC ${VK_SOURCES})
-    target_include_directories(${core} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR} ${generated} ${PROJECT_SOURCE_DIR}/bindings)
+    target_include_directories(${core} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR} ${generated} ${PROJECT_SOURCE_DIR}/plugins)
     target_link_libraries(${core} PUBLIC vk_shared PRIVATE vk_warnings)
     set_target_properties(${core} PROPERTIES
         POSITION_INDEPENDENT_CODE ON
@@ -114,8 +114,9 @@ function(vk_add_plugin target)
 endfunction()
 
 # The LV2 bundle <name>.lv2 of a plug-in: the binary from the project's LV2 binding, the plug-in's
-# processor and its entry, and the TTL files written from its parameter table when the binary is
-# built (vk_lv2_turtle). The bundle's folder is the target's VK_BUNDLE_DIR.
+# processor and its entry, and the TTL files written when the binary is built by <Target>_lv2_turtle,
+# a writer built from the same generated source as the binary (bindings/lv2/WriteTurtle.cpp). The
+# bundle's folder is the target's VK_BUNDLE_DIR.
 function(vk_add_lv2_bundle target name namespace core entry)
     set(generated "${CMAKE_CURRENT_BINARY_DIR}/generated")
     set(VK_TARGET ${target})
@@ -134,9 +135,11 @@ function(vk_add_lv2_bundle target name namespace core entry)
         VK_BUNDLE_DIR "${bundle}")
     vk_limit_exports(${target}_LV2)
 
-    add_dependencies(${target}_LV2 vk_lv2_turtle)
+    add_executable(${target}_lv2_turtle "${PROJECT_SOURCE_DIR}/bindings/lv2/WriteTurtle.cpp" "${generated}/${target}Lv2Plugin.cpp")
+    target_link_libraries(${target}_lv2_turtle PRIVATE ${core} vk_bindings vk_warnings)
+    add_dependencies(${target}_LV2 ${target}_lv2_turtle)
     add_custom_command(TARGET ${target}_LV2 POST_BUILD
-        COMMAND vk_lv2_turtle "${name}" "${bundle}" "$<TARGET_FILE_NAME:${target}_LV2>"
+        COMMAND ${target}_lv2_turtle "${bundle}" "$<TARGET_FILE_NAME:${target}_LV2>"
         VERBATIM)
 
     install(DIRECTORY "${bundle}" DESTINATION "${VK_LV2_INSTALL_DIR}" USE_SOURCE_PERMISSIONS)

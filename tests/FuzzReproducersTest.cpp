@@ -17,7 +17,9 @@ TEST (FuzzReproducers, EveryCheckPassesOnItsSeedsAndReproducers)
     const Target targets[] = {
         { "fuzz_state_", fuzz_checks::restoreState, fuzz_checks::stateSeeds },
         { "fuzz_automation_", fuzz_checks::automate, [] (const test_support::PluginUnderTest&) { return fuzz_checks::automationSeeds(); } },
+#if VK_WITH_RENDERER
         { "fuzz_audiofile_", fuzz_checks::renderAudioFile, [] (const test_support::PluginUnderTest&) { return fuzz_checks::audioFileSeeds(); } },
+#endif
     };
 
     for (const auto& t : targets)

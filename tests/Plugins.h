@@ -1,10 +1,10 @@
 #pragma once
 
-// The product's plug-ins as the tests meet them: the one list (render::plugins()) with what the
+// The product's plug-ins as the tests meet them: the one list (product::plugins()) with what the
 // tests add, the channel layouts and where the build put each one's bundles, so that a behaviour
 // every plug-in shares is tested once over all of them (BothPlugins.h).
 #include "BuiltBundles.h"
-#include "PluginList.h"
+#include "Catalogue.h"
 
 #include <functional>
 #include <memory>
@@ -15,7 +15,7 @@ namespace test_support
 {
 struct PluginUnderTest
 {
-    const render::Plugin& entry;
+    const product::Plugin& entry;
     const char* name;                // "++varimo"
     const char* key;                 // "varimo": its state's root tag and the renderer's key
     const PluginIdentity& identity;
@@ -39,7 +39,7 @@ inline const std::vector<PluginUnderTest>& plugins()
     static const std::vector<PluginUnderTest> all = []
     {
         std::vector<PluginUnderTest> list;
-        for (const auto& entry : render::plugins())
+        for (const auto& entry : product::plugins())
             list.push_back ({ entry, entry.name(), entry.key(), entry.identity, entry.create, entry.layouts(),
                               entry.description.numPrograms, builtBundlesOf (entry.name()) });
         return list;

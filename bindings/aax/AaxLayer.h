@@ -1,6 +1,6 @@
 #pragma once
 
-#include "../PluginIdentity.h"
+#include "PluginIdentity.h"
 #include "processor/PluginProcessor.h"
 
 #include <vector>

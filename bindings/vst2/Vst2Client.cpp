@@ -7,13 +7,13 @@
 // longer block overruns them. The entry below makes the wrapper only ever see distinct, non-null
 // channels. It is installed through the processor's VST2 hook (PluginProcessor::vst2Hook), which
 // JUCE's wrapper calls once the effect exists, before the host sees it.
-#include "WindowSystemOnDemand.h"
+#include "../WindowSystemOnDemand.h"
 #include <juce_audio_plugin_client/juce_audio_plugin_client_VST2.cpp>
 #undef XWindowSystem
 
 #if JucePlugin_Build_VST
 
-#include "PrivateMember.h"
+#include "../PrivateMember.h"
 #include "processor/EditorDisplay.h"
 #include "processor/PluginProcessor.h"
 

@@ -12,7 +12,7 @@
 #undef SMTG_EXPORT_SYMBOL
 #define SMTG_EXPORT_SYMBOL
 #define GetPluginFactory juceGetPluginFactory
-#include "WindowSystemOnDemand.h"
+#include "../WindowSystemOnDemand.h"
 #include <juce_audio_plugin_client/juce_audio_plugin_client_VST3.cpp>
 #undef XWindowSystem
 #undef GetPluginFactory
@@ -25,7 +25,7 @@
 
 #if JucePlugin_Build_VST3
 
-#include "PrivateMember.h"
+#include "../PrivateMember.h"
 #include "processor/PluginProcessor.h"
 #include "vst3/Vst3StateReader.h"
 

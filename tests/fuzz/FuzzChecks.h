@@ -36,7 +36,8 @@ std::string automate (const test_support::PluginUnderTest&, const std::uint8_t* 
 // finite.
 std::string automateVst3 (const test_support::PluginUnderTest&, const std::uint8_t* data, std::size_t size);
 
-// The bytes as an audio file handed to velderkin-render, as a file and as a pipe: the input is
+// The bytes as an audio file handed to velderkin-render, as a file and as a pipe (where the
+// renderer is built: FuzzRenderChecks.cpp): the input is
 // rejected with a reason, or rendered (at most 65536 frames here) in time bounded by its size and
 // stopped with a reason where it is damaged, and every block, in and out, is finite whatever the
 // bytes hold.

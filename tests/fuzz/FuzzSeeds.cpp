@@ -31,7 +31,9 @@ int main (int argc, char** argv)
         write ("fuzz_vst3state_" + key, fuzz_checks::vst3StateSeeds (plugin));
         write ("fuzz_automation_" + key, fuzz_checks::automationSeeds());
         write ("fuzz_vst3session_" + key, fuzz_checks::vst3SessionSeeds());
+#if VK_WITH_RENDERER
         write ("fuzz_audiofile_" + key, fuzz_checks::audioFileSeeds());
+#endif
     }
     return 0;
 }

@@ -5,7 +5,7 @@
 // the output stays finite and every saved state reads back.
 //
 //   vk_stress [seconds per plug-in]
-#include "PluginList.h"
+#include "Catalogue.h"
 #include "processor/StateXml.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -139,7 +139,7 @@ int main (int argc, char** argv)
     const double seconds = argc > 1 ? std::atof (argv[1]) : 3.0;
     juce::ScopedJuceInitialiser_GUI juce;
 
-    for (const auto& plugin : render::plugins())
+    for (const auto& plugin : product::plugins())
         stress (plugin.name(), plugin.create, seconds);
     return 0;
 }

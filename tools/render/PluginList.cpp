@@ -1,39 +1,55 @@
 #include "PluginList.h"
 
 #include "Curve.h"
-#include "ParameterText.h"
 #include "Plot.h"
-#include "QuelvoxAudioProcessor.h"
-#include "QuelvoxIdentity.h"
-#include "VarimoAudioProcessor.h"
-#include "VarimoIdentity.h"
+#include "UsageError.h"
 
-#include <algorithm>
+#include <cstring>
+#include <stdexcept>
 
 namespace render
 {
+namespace
+{
+// What the renderer measures and draws, by the plug-in's key.
+struct Drawing
+{
+    const char* key;
+    std::unique_ptr<Analyser> (*analyser) (int channels, double sampleRate);
+    juce::Image (*plot) (const Analysis&, const PlotInfo&);
+    StaticCurve (*staticCurve) (const Stage&, double fromDb, double toDb, double stepDb);
+};
+
+const Drawing drawings[] = {
+    { "varimo", midSideAnalyser, plotMidSide, nullptr },
+    { "quelvox", dynamicsAnalyser, plotDynamics, quelvoxStaticCurve },
+};
+} // namespace
+
 std::vector<int> Plugin::layouts() const
 {
-    std::vector<int> counts;
-    for (int i = 0; i < description.numChannelConfigurations; ++i)
-        counts.push_back (description.channelConfigurations[i].inputs);
-    std::sort (counts.begin(), counts.end());
-    return counts;
+    return product::pluginWithKey (key())->layouts();
 }
 
 const std::vector<Plugin>& plugins()
 {
-    static const std::vector<Plugin> all {
-        { varimo::description, varimo::identity,
-          [] () -> std::unique_ptr<PluginProcessor> { return std::make_unique<VarimoAudioProcessor>(); },
-          midSideAnalyser, plotMidSide, nullptr },
-        { quelvox::description, quelvox::identity,
-          [] () -> std::unique_ptr<PluginProcessor> { return std::make_unique<QuelvoxAudioProcessor>(); },
-          dynamicsAnalyser, plotDynamics, quelvoxStaticCurve },
-    };
+    static const std::vector<Plugin> all = []
+    {
+        std::vector<Plugin> list;
+        for (const auto& p : product::plugins())
+        {
+            const Drawing* drawing = nullptr;
+            for (const auto& d : drawings)
+                if (std::strcmp (d.key, p.key()) == 0)
+                    drawing = &d;
+            if (drawing == nullptr)
+                throw std::logic_error (std::string ("the renderer draws nothing of ") + p.name());
+            list.push_back ({ p.description, p.identity, p.create, drawing->analyser, drawing->plot, drawing->staticCurve });
+        }
+        return list;
+    }();
     return all;
 }
-
 const Plugin& pluginNamed (const juce::String& key)
 {
     juce::StringArray keys;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Analysis.h"
-#include "PluginIdentity.h"
+#include "Catalogue.h"
 #include "processor/PluginProcessor.h"
 
 #include <juce_graphics/juce_graphics.h>
@@ -9,9 +9,8 @@
 #include <memory>
 #include <vector>
 
-// The plug-ins of the product, in one list: what each is (its description and identity), how to
-// make one, and what the renderer measures of its work and draws. The tests, the renderer and the
-// benchmarks iterate this list; a new plug-in is one entry here.
+// The product's plug-ins (product::plugins()) as the renderer meets them: each with what the
+// renderer measures of its work and draws, looked up by its key.
 namespace render
 {
 struct Stage;
