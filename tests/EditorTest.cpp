@@ -1,5 +1,6 @@
-// The two editors, headless: layout, the 200 ms refresh (called directly), what user gestures
-// write, the palette, pixels of a rendered snapshot, and their lifetime.
+// The two editors, headless: their controls as their tables give them, the checks over those
+// tables, the 200 ms refresh (called directly), what user gestures write, the palette, pixels of a
+// rendered snapshot, and their lifetime.
 #include "QuelvoxAudioProcessor.h"
 #include "QuelvoxAudioProcessorEditor.h"
 #include "VarimoAudioProcessor.h"
@@ -19,15 +20,6 @@ using test_support::CountingListener;
 
 namespace
 {
-// A slider's name, place, the parameter whose range and step it takes, and its skew.
-struct Expected
-{
-    const char* name;
-    juce::Rectangle<int> bounds;
-    int parameter;
-    double skew;
-};
-
 // A slider by its component name.
 juce::Slider* slider (juce::Component& editor, const char* name)
 {
@@ -44,39 +36,6 @@ juce::ToggleButton* toggle (juce::Component& editor, const char* buttonText)
         if (auto* t = dynamic_cast<juce::ToggleButton*> (child); t != nullptr && t->getButtonText() == buttonText)
             return t;
     return nullptr;
-}
-
-void expectLayout (const PluginProcessor& processor, juce::Component& editor, const std::vector<Expected>& sliders, int firstToggle,
-                   const std::vector<std::pair<const char*, juce::Rectangle<int>>>& toggles)
-{
-    // The controls, then the tooltip window, hidden until a tooltip shows.
-    ASSERT_EQ (editor.getNumChildComponents(), (int) (sliders.size() + toggles.size()) + 1);
-    auto* tooltips = dynamic_cast<juce::TooltipWindow*> (editor.getChildComponent (editor.getNumChildComponents() - 1));
-    ASSERT_NE (tooltips, nullptr);
-    EXPECT_FALSE (tooltips->isVisible());
-    for (size_t i = 0; i < sliders.size(); ++i)
-    {
-        auto* s = dynamic_cast<juce::Slider*> (editor.getChildComponent ((int) i));   // in the order they were made
-        ASSERT_NE (s, nullptr) << i;
-        SCOPED_TRACE (sliders[i].name);
-        EXPECT_EQ (s->getName(), sliders[i].name);
-        EXPECT_EQ (s->getBounds(), sliders[i].bounds);
-        const auto& d = processor.descriptorOf (sliders[i].parameter);
-        EXPECT_EQ (s->getMinimum(), d.displayMin);
-        EXPECT_EQ (s->getMaximum(), d.displayMax);
-        EXPECT_EQ (s->getInterval(), d.step);
-        EXPECT_NEAR (s->getSkewFactor(), sliders[i].skew, 1.0e-12);
-        EXPECT_EQ (s->getTextBoxPosition(), juce::Slider::NoTextBox);
-        EXPECT_TRUE (s->isVisible());
-    }
-    for (size_t i = 0; i < toggles.size(); ++i)
-    {
-        auto* t = dynamic_cast<juce::ToggleButton*> (editor.getChildComponent (firstToggle + (int) i));
-        ASSERT_NE (t, nullptr);
-        EXPECT_EQ (t->getName(), toggles[i].first);
-        EXPECT_EQ (t->getBounds(), toggles[i].second);
-        EXPECT_FALSE (t->getToggleState());
-    }
 }
 
 std::vector<float> parametersOf (PluginProcessor& p)
@@ -122,25 +81,13 @@ TEST (Palette, FollowsTheColourValue)
 }
 
 //==============================================================================
-TEST (VarimoEditor, Layout)
+TEST (VarimoEditor, Look)
 {
     VarimoAudioProcessor processor;
     VarimoAudioProcessorEditor editor (processor);
     EXPECT_EQ (editor.getWidth(), 474);
     EXPECT_EQ (editor.getHeight(), 120);
     EXPECT_FALSE (editor.isResizable());
-
-    expectLayout (processor, editor,
-                  { { "mid gain", { 6, 48, 462, 18 }, varimo::midGain, 1 },
-                    { "side gain", { 6, 72, 462, 18 }, varimo::sideGain, 1 },
-                    { "color slider", { 6, 96, 18, 18 }, varimo::color, 1 },
-                    { "inlevelslider", { 390, 6, 36, 36 }, varimo::inGain, 1 },
-                    { "outlevelslider", { 432, 6, 36, 36 }, varimo::outGain, 1 } },
-                  5, { { "directionbutton", { 30, 96, 84, 18 } } });
-
-    EXPECT_EQ (slider (editor, "mid gain")->getSliderStyle(), juce::Slider::LinearHorizontal);
-    EXPECT_EQ (slider (editor, "inlevelslider")->getSliderStyle(), juce::Slider::RotaryHorizontalVerticalDrag);
-    EXPECT_EQ (toggle (editor, "direction")->getButtonText(), "direction");
     EXPECT_EQ (editor.findColour (vk01LAF::accentColourId), juce::Colour (150, 79, 76));
     EXPECT_EQ (editor.getLookAndFeel().findColour (vk01LAF::accentColourId), juce::Colour (150, 79, 76));
     EXPECT_EQ (editor.getLookAndFeel().findColour (vk01LAF::textColourId), juce::Colours::black);
@@ -230,28 +177,13 @@ TEST (VarimoEditor, GesturesWriteTheirParameters)
 }
 
 //==============================================================================
-TEST (QuelvoxEditor, Layout)
+TEST (QuelvoxEditor, Look)
 {
     QuelvoxAudioProcessor processor;
     processor.setParameter (quelvox::color, 0.6f);
     QuelvoxAudioProcessorEditor editor (processor);
     EXPECT_EQ (editor.getWidth(), 474);
     EXPECT_EQ (editor.getHeight(), 186);
-
-    expectLayout (processor, editor,
-                  { { "ratioslider", { 6, 48, 72, 72 }, quelvox::ratio, 0.4 },
-                    { "threshold slider", { 84, 48, 72, 72 }, quelvox::threshold, 1 },
-                    { "attack slider", { 162, 48, 72, 72 }, quelvox::attack, 1 },
-                    { "release slider", { 240, 48, 72, 72 }, quelvox::release, 1 },
-                    { "knee slider", { 318, 48, 72, 72 }, quelvox::softKnee, 1 },
-                    { "responseslider", { 396, 48, 72, 72 }, quelvox::detect, 0.3 },
-                    { "color slider", { 6, 162, 18, 18 }, quelvox::color, 1 },
-                    { "outlevelslider", { 432, 6, 36, 36 }, quelvox::makeupGain, 1 },
-                    { "inlevelslider", { 390, 6, 36, 36 }, quelvox::inGain, 1 } },
-                  9, { { "rmstogglebutton", { 6, 138, 84, 18 } }, { "linkedtogglebutton", { 108, 138, 84, 18 } } });
-
-    EXPECT_EQ (toggle (editor, "rms level")->getButtonText(), "rms level");
-    EXPECT_EQ (toggle (editor, "linked")->getButtonText(), "linked");
     // The palette follows the processor's colour from the start.
     EXPECT_EQ (editor.findColour (vk01LAF::midColourId), Palette::forColourValue (0.6f).mid);
     EXPECT_EQ (editor.findColour (vk01LAF::accentColourId), juce::Colour (200, 107, 168));
@@ -403,6 +335,99 @@ TEST (QuelvoxEditor, SnapshotShowsTheKnobLabels)
     QuelvoxAudioProcessorEditor editor (processor);
     const auto image = editor.createComponentSnapshot (editor.getLocalBounds());
     EXPECT_GT (countPixels (image, { 6, 120, 462, 15 }, editor.findColour (vk01LAF::textColourId)), 150);
+}
+
+//==============================================================================
+// Each editor is its control table: the controls in the table's order at its bounds, knobs and
+// sliders with their row's range, step and skew, toggles with their button text, the tooltip
+// window last; and the table passes the checks for its plug-in.
+TEST (Editors, EachControlIsMadeFromItsTableRow)
+{
+    for (const auto& plugin : test_support::plugins())
+    {
+        SCOPED_TRACE (plugin.name);
+        auto processor = plugin.create();
+        std::unique_ptr<juce::AudioProcessorEditor> created (processor->createEditor());
+        auto* editor = dynamic_cast<PanelEditor*> (created.get());
+        ASSERT_NE (editor, nullptr);
+        const auto& table = editor->controlTable();
+        EXPECT_EQ (PanelEditor::problemsOf (table, plugin.entry.description, editor->panelLook()), std::vector<std::string> {});
+        EXPECT_EQ (editor->getWidth(), editor->panelLook().width);
+        EXPECT_EQ (editor->getHeight(), editor->panelLook().height);
+
+        ASSERT_EQ (editor->getNumChildComponents(), (int) table.size() + 1);
+        auto* tooltips = dynamic_cast<juce::TooltipWindow*> (editor->getChildComponent ((int) table.size()));
+        ASSERT_NE (tooltips, nullptr);
+        EXPECT_FALSE (tooltips->isVisible());
+        for (size_t i = 0; i < table.size(); ++i)
+        {
+            const auto& row = table[i];
+            SCOPED_TRACE (row.name);
+            auto* child = editor->getChildComponent ((int) i);
+            EXPECT_EQ (child->getName(), row.name);
+            EXPECT_EQ (child->getBounds(), row.bounds);
+            EXPECT_TRUE (child->isVisible());
+            const auto& d = processor->descriptorOf (row.parameter);
+            if (row.kind == PanelEditor::ControlKind::toggle)
+            {
+                auto* t = dynamic_cast<juce::ToggleButton*> (child);
+                ASSERT_NE (t, nullptr);
+                EXPECT_EQ (t->getButtonText(), row.label);
+                continue;
+            }
+            auto* s = dynamic_cast<juce::Slider*> (child);
+            ASSERT_NE (s, nullptr);
+            EXPECT_EQ (s->getSliderStyle(), row.kind == PanelEditor::ControlKind::slider ? juce::Slider::LinearHorizontal
+                                                                                           : juce::Slider::RotaryHorizontalVerticalDrag);
+            EXPECT_EQ (s->getMinimum(), d.displayMin);
+            EXPECT_EQ (s->getMaximum(), d.displayMax);
+            EXPECT_EQ (s->getInterval(), d.step);
+            EXPECT_NEAR (s->getSkewFactor(), d.scale == DisplayScale::logarithmic ? d.editorSkew : 1.0, 1.0e-12);
+            EXPECT_EQ (s->getTextBoxPosition(), juce::Slider::NoTextBox);
+        }
+    }
+}
+
+// The checks catch what a changed table gets wrong.
+TEST (Editors, TableChecksCatchWhatALayoutGetsWrong)
+{
+    using Kind = PanelEditor::ControlKind;
+    struct Case
+    {
+        const char* name;
+        void (*change) (PanelEditor::ControlTable&);
+        const char* said;   // null: nothing wrong
+    };
+    const Case cases[] = {
+        { "as it is", [] (PanelEditor::ControlTable&) {}, nullptr },
+        { "a parameter left without a control", [] (PanelEditor::ControlTable& t) { t.erase (t.begin() + 1); },
+          "threshold: shapes the sound and has no control" },
+        { "a parameter with two controls", [] (PanelEditor::ControlTable& t) { t[2].parameter = quelvox::threshold; },
+          "threshold: has 2 controls" },
+        { "a toggle for a number", [] (PanelEditor::ControlTable& t) { t[0].kind = Kind::toggle; t[0].label = "ratio"; },
+          "ratioslider: a toggle for a number (ratio)" },
+        { "a knob for a switch", [] (PanelEditor::ControlTable& t) { t[9].kind = Kind::knob; },
+          "rmstogglebutton: a switch (rmsorpeak) needs a toggle" },
+        { "a knob past the edge", [] (PanelEditor::ControlTable& t) { t[5].bounds = t[5].bounds.withX (420); },
+          "responseslider: outside the window" },
+        { "a caption below the window", [] (PanelEditor::ControlTable& t) { t[3].bounds = t[3].bounds.withY (110); },
+          "release slider: outside the window" },
+        { "a knob over another", [] (PanelEditor::ControlTable& t) { t[2].bounds = t[2].bounds.withX (120); },
+          "attack slider: over threshold slider" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto table = QuelvoxAudioProcessorEditor::controls;
+        c.change (table);
+        std::string problems;
+        for (const auto& p : PanelEditor::problemsOf (table, quelvox::description, QuelvoxAudioProcessorEditor::look))
+            problems += p + "\n";
+        if (c.said == nullptr)
+            EXPECT_EQ (problems, "");
+        else
+            EXPECT_NE (problems.find (c.said), std::string::npos) << problems;
+    }
 }
 
 //==============================================================================

@@ -1,10 +1,12 @@
 // Parameters carry their history: the rules users' sessions depend on hold for every plug-in's
 // table and catch what would break them, and a rehearsal with one made-up later parameter shows
 // what adding one does: sessions from before it restore the value that plays as they did, no
-// released LV2 port moves, the new port is optional, and the renderer takes it.
+// released LV2 port moves, the new port is optional, the renderer takes it, and the editor's
+// check says it has no control yet.
 #include "Plugins.h"
 #include "ProjectVersion.h"
 #include "QuelvoxAudioProcessor.h"
+#include "QuelvoxAudioProcessorEditor.h"
 #include "QuelvoxIdentity.h"
 #include "lv2/Lv2Layout.h"
 #include "lv2/Lv2Turtle.h"
@@ -193,3 +195,14 @@ TEST (ParameterHistory, RehearsalTheRendererTakesIt)
     EXPECT_FLOAT_EQ (setting.display, 0.3f);
 }
 #endif
+
+// The editor's table, checked against the later table, names the parameter it lacks, and nothing
+// else.
+TEST (ParameterHistory, RehearsalTheEditorSaysItHasNoControl)
+{
+    Table table;
+    table.rows.push_back (Table::mix());
+    table.refresh();
+    EXPECT_EQ (PanelEditor::problemsOf (QuelvoxAudioProcessorEditor::controls, table.description, QuelvoxAudioProcessorEditor::look),
+               std::vector<std::string> { "mix: shapes the sound and has no control" });
+}

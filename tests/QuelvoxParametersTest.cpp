@@ -43,8 +43,9 @@ const Row rows[] = {
 TEST (QuelvoxParameters, FreshProcessorPresentsTheTable)
 {
     QuelvoxAudioProcessor p;
-    ASSERT_EQ (p.getNumParameters(), 11);
-    ASSERT_EQ (p.getParameters().size(), 11);
+    ASSERT_EQ (p.getNumParameters(), quelvox::description.numParameters);
+    ASSERT_EQ (p.getParameters().size(), quelvox::description.numParameters);
+    ASSERT_GE (p.getNumParameters(), (int) std::size (rows));
     EXPECT_EQ (p.getName(), quelvox::identity.name);
 
     for (const auto& row : rows)
@@ -117,14 +118,14 @@ TEST (QuelvoxState, FreshProcessorSavesTheConstructorValuesInOrder)
 TEST (QuelvoxState, RoundTripAndMissingAttributes)
 {
     QuelvoxAudioProcessor source;
-    for (int i = 0; i < 11; ++i)
+    for (int i = 0; i < source.getNumParameters(); ++i)
         source.setParameter (i, 0.1f * (float) i + 0.03f);
 
     juce::MemoryBlock blob;
     source.getStateInformation (blob);
     QuelvoxAudioProcessor target;
     target.setStateInformation (blob.getData(), (int) blob.getSize());
-    for (int i = 0; i < 11; ++i)
+    for (int i = 0; i < source.getNumParameters(); ++i)
         EXPECT_EQ (bitsOf (target.getParameter (i)), bitsOf (source.getParameter (i)));
 
     // A state without "attack" restores attack at its display minimum; one from the other

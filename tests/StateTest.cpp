@@ -63,8 +63,8 @@ TEST (State, FreshProcessorWritesTheExactBlob)
 TEST (State, RoundTripRestoresEveryValueBitForBitAndThePresetName)
 {
     VarimoAudioProcessor source;
-    for (int i = 0; i < 6; ++i)
-        source.setParameter (i, tricky[i + 2]);
+    for (int i = 0; i < source.getNumParameters(); ++i)
+        source.setParameter (i, tricky[(size_t) (i + 2) % std::size (tricky)]);
 
     // The preset name only arrives through a state; give it one XML has to escape.
     const juce::String name = juce::String::fromUTF8 ("a<b> & \"c\" 'd' \xc3\xa9\xe2\x82\xac\ttab");
@@ -77,7 +77,7 @@ TEST (State, RoundTripRestoresEveryValueBitForBitAndThePresetName)
     VarimoAudioProcessor target;
     restore (target, stateOf (source));
 
-    for (int i = 0; i < 6; ++i)
+    for (int i = 0; i < source.getNumParameters(); ++i)
         EXPECT_EQ (bitsOf (target.getParameter (i)), bitsOf (source.getParameter (i))) << "index " << i;
     EXPECT_EQ (target.getPresetName(), name);
     EXPECT_TRUE (stateOf (target).matches (stateOf (source).getData(), stateOf (source).getSize()));
@@ -253,12 +253,12 @@ TEST (State, NonFiniteValuesRoundTrip)
                              std::numeric_limits<float>::quiet_NaN(), -0.0f, 1.0e30f, -1.0e-45f };
 
     QuelvoxAudioProcessor source;
-    for (int i = 0; i < 6; ++i)
+    for (int i = 0; i < (int) std::size (values); ++i)
         source.setParameter (i, values[i]);
 
     QuelvoxAudioProcessor target;
     restore (target, stateOf (source));
-    for (int i = 0; i < 6; ++i)
+    for (int i = 0; i < source.getNumParameters(); ++i)
         EXPECT_EQ (bitsOf (target.getParameter (i)), bitsOf (source.getParameter (i))) << i;
     EXPECT_TRUE (stateOf (target) == stateOf (source));
 }

@@ -16,14 +16,14 @@ using Unit = DisplayUnit;
 // makeup gain starts at 0.16666667 against a reported 0.1666666.
 const ParameterDescriptor parameterTable[numParameters] = {
     numberParameter ("ratio", "Ratio", Unit::ratio, 0.025f, 4.0f, 0.5f, 0.5902718f, ratioToDisplay, ratioFromDisplay)
-        .logarithmic().startingAt (ratioFromDisplay (0.5f)),
+        .logarithmic (0.4).startingAt (ratioFromDisplay (0.5f)),
     numberParameter ("threshold", "Threshold", Unit::decibels, -60.0f, 0.0f, -20.0f, 0.6666667f, thresholdToDb, thresholdFromDb),
     numberParameter ("attack", "Attack", Unit::tensOfMicroseconds, 1.0f, 100.0f, 5.0f, 0.04040404f, attackToDisplay, attackFromDisplay)
         .steppedBy (1.0f),
     numberParameter ("release", "Release", Unit::seconds, 0.1f, 2.0f, 0.6f, 0.2105263f, releaseToSeconds, releaseFromSeconds)
         .startingAt (0.2631579f),
     numberParameter ("detect", "RMS window", Unit::samples, 64.0f, 4096.0f, 64.0f, 0.0f, detectToSamples, detectFromSamples)
-        .logarithmic().steppedBy (1.0f).whole(),
+        .logarithmic (0.3).steppedBy (1.0f).whole(),
     numberParameter ("makeupgain", "Makeup gain", Unit::decibels, 0.0f, 60.0f, 10.0f, 0.1666666f, makeupToDb, makeupFromDb)
         .steppedBy (1.0f).startingAt (0.16666667f),
     amountParameter ("softknee", "Soft knee", 0.0f),

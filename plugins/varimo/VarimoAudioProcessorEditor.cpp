@@ -1,36 +1,23 @@
 #include "VarimoAudioProcessorEditor.h"
 
-namespace
-{
-using Style = juce::Slider::SliderStyle;
-constexpr auto knob = juce::Slider::RotaryHorizontalVerticalDrag;
+using Kind = PanelEditor::ControlKind;
 
-const PanelEditor::Look panelLook { 474, 120, juce::Colour (150, 79, 76), "velderkin   ++varimo", 234, 230, 96 };
-} // namespace
+const PanelEditor::Look VarimoAudioProcessorEditor::look { 474, 120, juce::Colour (150, 79, 76), "velderkin   ++varimo", 234, 230, 96 };
 
-VarimoAudioProcessorEditor::VarimoAudioProcessorEditor (VarimoAudioProcessor& p)
-    : PanelEditor (p, panelLook),
-      midGainSlider (addSlider ("mid gain", Style::LinearHorizontal, { 6, 48, 462, 18 }, varimo::midGain)),
-      sideGainSlider (addSlider ("side gain", Style::LinearHorizontal, { 6, 72, 462, 18 }, varimo::sideGain)),
-      colourSlider (addSlider ("color slider", knob, { 6, 96, 18, 18 }, varimo::color)),
-      inLevelSlider (addSlider ("inlevelslider", knob, { 390, 6, 36, 36 }, varimo::inGain)),
-      outLevelSlider (addSlider ("outlevelslider", knob, { 432, 6, 36, 36 }, varimo::outGain)),
-      // The look-and-feel draws a toggle's component name, which the refresh rewrites to show
-      // the direction; the button text is never shown.
-      directionButton (addToggle ("directionbutton", juce::translate ("direction"), { 30, 96, 84, 18 }, varimo::direction))
+// The look-and-feel draws the toggle's component name, which the refresh rewrites to show the
+// direction; the button text is never shown.
+const PanelEditor::ControlTable VarimoAudioProcessorEditor::controls {
+    { varimo::midGain, Kind::slider, { 6, 48, 462, 18 }, "mid gain" },
+    { varimo::sideGain, Kind::slider, { 6, 72, 462, 18 }, "side gain" },
+    { varimo::color, Kind::colourKnob, { 6, 96, 18, 18 }, "color slider" },
+    { varimo::inGain, Kind::levelKnob, { 390, 6, 36, 36 }, "inlevelslider" },
+    { varimo::outGain, Kind::levelKnob, { 432, 6, 36, 36 }, "outlevelslider" },
+    { varimo::direction, Kind::toggle, { 30, 96, 84, 18 }, "directionbutton", "direction" },
+};
+
+VarimoAudioProcessorEditor::VarimoAudioProcessorEditor (VarimoAudioProcessor& p) : PanelEditor (p, look, controls)
 {
     openPanel (0.0f);
-}
-
-void VarimoAudioProcessorEditor::refresh()
-{
-    showMeterLevels();
-    showValue (midGainSlider, plugin.getParameterScaled (varimo::midGain));
-    showValue (sideGainSlider, plugin.getParameterScaled (varimo::sideGain));
-    showColour (colourSlider, plugin.getParameterScaled (varimo::color));   // repaints the panel every tick
-    refreshLevelKnob (inLevelSlider);
-    refreshLevelKnob (outLevelSlider);
-    refreshToggle (directionButton);
 }
 
 bool VarimoAudioProcessorEditor::reportsToHost (int parameter) const

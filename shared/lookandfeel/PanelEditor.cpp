@@ -6,6 +6,7 @@
 #include "Fonts.h"
 #include "processor/ParameterReading.h"
 
+#include <limits>
 #include <utility>
 
 namespace
@@ -31,10 +32,14 @@ Palette Palette::forColourValue (float x)
 }
 
 //==============================================================================
-PanelEditor::PanelEditor (PluginProcessor& p, const Look& l) : AudioProcessorEditor (p), plugin (p), look (l)
+PanelEditor::PanelEditor (PluginProcessor& p, const Look& l, const ControlTable& controlTable)
+    : AudioProcessorEditor (p), plugin (p), look (l), table (controlTable),
+      lastShown ((size_t) p.getNumParameters(), std::numeric_limits<float>::quiet_NaN())
 {
     // The display connection is the editor's to make, and its errors ours to take.
     editor_display::take();
+    for (const auto& control : table)
+        addControl (control);
 }
 
 void PanelEditor::timerCallback()
@@ -53,10 +58,11 @@ void PanelEditor::timerCallback()
 
 void PanelEditor::showTooltips()
 {
-    for (const auto& control : controls)
-        if (auto* client = dynamic_cast<juce::SettableTooltipClient*> (control.component.get()); client != nullptr && control.parameter >= 0)
+    for (size_t i = 0; i < controls.size(); ++i)
+        if (auto* client = dynamic_cast<juce::SettableTooltipClient*> (controls[i].get()))
         {
-            const auto text = parameter_text::nameAndValue (plugin.descriptorOf (control.parameter), plugin.getParameterScaled (control.parameter));
+            const int parameter = table[i].parameter;
+            const auto text = parameter_text::nameAndValue (plugin.descriptorOf (parameter), plugin.getParameterScaled (parameter));
             if (client->getTooltip() != text)
                 client->setTooltip (text);
         }
@@ -77,7 +83,7 @@ PanelEditor::~PanelEditor()
     stopTimer();
     tooltips.reset();
     for (auto& control : controls)
-        control.component.reset();
+        control.reset();
     setLookAndFeel (nullptr);
 }
 
@@ -85,21 +91,21 @@ void PanelEditor::paint (juce::Graphics& g)
 {
     g.fillAll (findColour (vk01LAF::lightColourId));
     drawTitleBar (g);
-    paintContent (g);
+    drawCaptions (g);
     drawCreditPill (g);
 }
 
 void PanelEditor::resized()
 {
-    for (auto& control : controls)
-        control.component->setBounds (control.bounds);
+    for (size_t i = 0; i < controls.size(); ++i)
+        controls[i]->setBounds (table[i].bounds);
 }
 
 int PanelEditor::parameterOf (const juce::Component* component) const
 {
-    for (const auto& control : controls)
-        if (control.component.get() == component)
-            return control.parameter;
+    for (size_t i = 0; i < controls.size(); ++i)
+        if (controls[i].get() == component)
+            return table[i].parameter;
     return -1;
 }
 
@@ -108,7 +114,7 @@ void PanelEditor::sliderValueChanged (juce::Slider* slider)
     if (const int index = parameterOf (slider); index >= 0)
     {
         writeFromControl (index, (float) slider->getValue());
-        controlEdited (index);
+        lastShown[(size_t) index] = std::numeric_limits<float>::quiet_NaN();
     }
 }
 
@@ -142,7 +148,6 @@ void PanelEditor::buttonClicked (juce::Button* button)
         beginGesture (button);
         plugin.setParameterScaled (index, button->getToggleState() ? 1.0f : 0.0f);
         endGesture();
-        controlEdited (index);
     }
 }
 
@@ -172,31 +177,30 @@ void PanelEditor::writeFromControl (int parameter, float displayValue)
     plugin.setParameterScaled (parameter, displayValue);
 }
 
-juce::Slider& PanelEditor::addSlider (const char* name, juce::Slider::SliderStyle style, juce::Rectangle<int> bounds, int parameter)
+void PanelEditor::addControl (const Control& control)
 {
-    const auto& d = plugin.descriptorOf (parameter);
-    auto slider = std::make_unique<Knob> (name);
+    if (control.kind == ControlKind::toggle)
+    {
+        auto button = std::make_unique<juce::ToggleButton>();
+        button->setName (control.name);
+        addAndMakeVisible (*button);
+        button->setButtonText (juce::translate (control.label));
+        button->addListener (this);
+        controls.push_back (std::move (button));
+        return;
+    }
+
+    // Knobs and sliders take their parameter's display range, step and skew, and show no text box.
+    const auto& d = plugin.descriptorOf (control.parameter);
+    auto slider = std::make_unique<Knob> (control.name);
     addAndMakeVisible (*slider);
     slider->setRange (d.displayMin, d.displayMax, d.step);
-    slider->setSliderStyle (style);
+    slider->setSliderStyle (control.kind == ControlKind::slider ? juce::Slider::LinearHorizontal : juce::Slider::RotaryHorizontalVerticalDrag);
     slider->setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
+    if (d.scale == DisplayScale::logarithmic)
+        slider->setSkewFactor (d.editorSkew);
     slider->addListener (this);
-    auto& s = *slider;
-    controls.push_back ({ std::move (slider), bounds, parameter });
-    return s;
-}
-
-juce::ToggleButton& PanelEditor::addToggle (const char* name, const juce::String& buttonText, juce::Rectangle<int> bounds,
-                                            int parameter)
-{
-    auto button = std::make_unique<juce::ToggleButton>();
-    button->setName (name);
-    addAndMakeVisible (*button);
-    button->setButtonText (buttonText);
-    button->addListener (this);
-    auto& b = *button;
-    controls.push_back ({ std::move (button), bounds, parameter });
-    return b;
+    controls.push_back (std::move (slider));
 }
 
 void PanelEditor::openPanel (float colourValue)
@@ -232,6 +236,50 @@ void PanelEditor::applyPalette (float x)
     repaint();
 }
 
+void PanelEditor::refresh()
+{
+    showMeterLevels();
+    for (size_t i = 0; i < controls.size(); ++i)
+    {
+        const auto& control = table[i];
+        auto* slider = dynamic_cast<juce::Slider*> (controls[i].get());
+        float value;
+        switch (control.kind)
+        {
+            case ControlKind::knob:
+            case ControlKind::slider:
+                if (changedSinceShown (control.parameter, value))
+                    showValue (*slider, value);
+                break;
+            case ControlKind::colourKnob:
+                // The panel is repainted only when the colour changed.
+                if (changedSinceShown (control.parameter, value))
+                {
+                    showValue (*slider, value);
+                    applyPalette (value);
+                }
+                break;
+            case ControlKind::levelKnob:
+                // Repainted on every tick, so that the meters inside it move when the gain does not.
+                showValue (*slider, plugin.getParameterScaled (control.parameter));
+                slider->repaint();
+                break;
+            case ControlKind::toggle:
+                showToggle (*dynamic_cast<juce::ToggleButton*> (controls[i].get()), control.parameter);
+                break;
+        }
+    }
+}
+
+bool PanelEditor::changedSinceShown (int index, float& value)
+{
+    value = plugin.getParameterScaled (index);
+    if (value == lastShown[(size_t) index])
+        return false;
+    lastShown[(size_t) index] = value;
+    return true;
+}
+
 void PanelEditor::showMeterLevels()
 {
     lookAndFeel.setVuLevels (plugin.inLevel1.load (std::memory_order_relaxed),
@@ -246,26 +294,70 @@ void PanelEditor::showValue (juce::Slider& slider, float value)
         slider.setValue (value, juce::dontSendNotification);
 }
 
-void PanelEditor::showColour (juce::Slider& colourKnob, float value)
+void PanelEditor::showToggle (juce::ToggleButton& button, int parameter)
 {
-    showValue (colourKnob, value);
-    applyPalette (value);
-}
-
-void PanelEditor::refreshLevelKnob (juce::Slider& knob)
-{
-    showValue (knob, plugin.getParameterScaled (parameterOf (&knob)));
-    knob.repaint();
-}
-
-void PanelEditor::refreshToggle (juce::ToggleButton& button)
-{
-    const int parameter = parameterOf (&button);
     const auto& words = plugin.descriptorOf (parameter).shownWords;
     const bool on = parameter_reading::switchedOn (plugin.getParameter (parameter));
     button.setName (on ? words.on : words.off);
     button.setToggleState (on, juce::dontSendNotification);
     button.repaint();
+}
+
+void PanelEditor::drawCaptions (juce::Graphics& g) const
+{
+    g.setColour (findColour (vk01LAF::textColourId));
+    g.setFont (vk_fonts::font (18.0f));
+    for (const auto& control : table)
+        if (control.kind != ControlKind::toggle && control.label != nullptr)
+            g.drawText (juce::translate (control.label), control.bounds.getX(), control.bounds.getBottom(), control.bounds.getWidth(),
+                        captionHeight, juce::Justification::centred, true);
+}
+
+std::vector<std::string> PanelEditor::problemsOf (const ControlTable& controlTable, const ProcessorDescription& description, const Look& panel)
+{
+    std::vector<std::string> problems;
+    const auto keyOf = [&] (int index) { return std::string (description.parameters[index].key); };
+    const juce::Rectangle<int> window (0, 0, panel.width, panel.height);
+
+    std::vector<int> controlsOf ((size_t) description.numParameters, 0);
+    for (size_t i = 0; i < controlTable.size(); ++i)
+    {
+        const auto& c = controlTable[i];
+        const std::string name = c.name != nullptr ? c.name : "a control";
+        if (c.parameter < 0 || c.parameter >= description.numParameters)
+        {
+            problems.push_back (name + ": no parameter " + std::to_string (c.parameter));
+            continue;
+        }
+        ++controlsOf[(size_t) c.parameter];
+        const bool isToggle = description.parameters[c.parameter].isToggle();
+        if (isToggle != (c.kind == ControlKind::toggle))
+            problems.push_back (name + ": " + (isToggle ? "a switch (" + keyOf (c.parameter) + ") needs a toggle"
+                                                        : "a toggle for a number (" + keyOf (c.parameter) + ")"));
+        if (c.kind == ControlKind::toggle && c.label == nullptr)
+            problems.push_back (name + ": a toggle without its button text");
+
+        const auto area = [] (const Control& control)
+        {
+            return control.kind != ControlKind::toggle && control.label != nullptr
+                       ? control.bounds.withHeight (control.bounds.getHeight() + captionHeight)
+                       : control.bounds;
+        };
+        if (c.bounds.isEmpty() || ! window.contains (area (c)))
+            problems.push_back (name + ": outside the window");
+        for (size_t j = 0; j < i; ++j)
+            if (area (c).intersects (area (controlTable[j])))
+                problems.push_back (name + ": over " + (controlTable[j].name != nullptr ? controlTable[j].name : "another control"));
+    }
+
+    for (int p = 0; p < description.numParameters; ++p)
+    {
+        if (controlsOf[(size_t) p] == 0 && ! description.parameters[p].soundless)
+            problems.push_back (keyOf (p) + ": shapes the sound and has no control");
+        if (controlsOf[(size_t) p] > 1)
+            problems.push_back (keyOf (p) + ": has " + std::to_string (controlsOf[(size_t) p]) + " controls");
+    }
+    return problems;
 }
 
 //==============================================================================

@@ -6,12 +6,14 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
-// The pattern both editors follow: a fixed-size panel drawn by its own vk01LAF; controls named
-// for the look-and-feel, each bound to the parameter it writes and shows, owned here in the order
-// they are made; the palette set on the panel and on the look-and-feel alike; and a 200 ms refresh
-// that loads the processor's values without writing anything back. Message thread only.
+// The pattern both editors follow: a fixed-size panel drawn by its own vk01LAF; controls made from
+// the panel's control table, named for the look-and-feel, each bound to the parameter it writes and
+// shows, owned here in the table's order; the palette set on the panel and on the look-and-feel
+// alike; and a 200 ms refresh that loads the processor's values without writing anything back.
+// Message thread only.
 class PanelEditor : public juce::AudioProcessorEditor,
                     public juce::Timer,
                     public juce::Slider::Listener,
@@ -29,12 +31,45 @@ public:
         int creditY;
     };
 
+    // What a control is and how the refresh treats it: a rotary knob or a horizontal slider shows
+    // its parameter when it changed; a level knob carries two meters inside it and is repainted on
+    // every tick; the colour knob recolours the panel when it changed; a toggle shows its state in
+    // its row's words.
+    enum class ControlKind
+    {
+        knob,
+        slider,
+        levelKnob,
+        colourKnob,
+        toggle
+    };
+
+    // One row of a panel's control table: made in the table's order at `bounds`. A knob's or
+    // slider's range, step and skew come from its parameter's row.
+    struct Control
+    {
+        int parameter;
+        ControlKind kind;
+        juce::Rectangle<int> bounds;
+        const char* name;             // the component's name, which the look-and-feel draws by
+        const char* label = nullptr;  // a knob's caption, drawn under it; a toggle's button text
+    };
+    using ControlTable = std::vector<Control>;
+
+    // What is wrong with a control table for a plug-in's parameters and a panel (empty: nothing):
+    // a parameter that shapes the sound without a control, one with two, a toggle for a number or
+    // a knob for a switch, a control or caption outside the window or over another.
+    static std::vector<std::string> problemsOf (const ControlTable&, const ProcessorDescription&, const Look&);
+
+    const ControlTable& controlTable() const noexcept { return table; }
+    const Look& panelLook() const noexcept { return look; }
+
     // Stops the refresh, deletes the controls in the order they were made while the look-and-feel
     // they draw with still exists, then lets go of it.
     ~PanelEditor() override;
 
-    // The background in the light colour, the title bar, whatever the panel adds (paintContent),
-    // the credit pill; the controls draw themselves on top through the look-and-feel.
+    // The background in the light colour, the title bar, the knobs' captions, the credit pill; the
+    // controls draw themselves on top through the look-and-feel.
     void paint (juce::Graphics&) override;
     // Every control at the bounds it was made with.
     void resized() override;
@@ -52,16 +87,13 @@ public:
     void timerCallback() final;
 
 protected:
-    // What a panel loads from the processor on each tick (without writing anything back).
-    virtual void refresh() = 0;
+    // Makes the table's controls, added visible with this editor listening; a panel's constructor
+    // then calls openPanel.
+    PanelEditor (PluginProcessor&, const Look&, const ControlTable&);
 
-    PanelEditor (PluginProcessor&, const Look&);
-
-    // Controls as both editors make them: added visible with this editor listening; sliders get
-    // their parameter's display range and step, their style and no text box. `bounds` is where
-    // resized() puts them, `parameter` the index the control writes and shows.
-    juce::Slider& addSlider (const char* name, juce::Slider::SliderStyle, juce::Rectangle<int> bounds, int parameter);
-    juce::ToggleButton& addToggle (const char* name, const juce::String& buttonText, juce::Rectangle<int> bounds, int parameter);
+    // What the panel loads from the processor on each tick, without writing anything back: the
+    // meter levels, then each control as its kind says.
+    void refresh();
 
     // The parameter a control is bound to, -1 for none.
     int parameterOf (const juce::Component*) const;
@@ -69,10 +101,6 @@ protected:
     // Writes a slider's display value: through the notifying setter, unless a panel says otherwise.
     virtual void writeFromControl (int parameter, float displayValue);
 
-    // A user moved the control of `parameter`: what it shows is the user's until the next tick
-    // loads the parameter again (a host may already have put it elsewhere: Touch automation
-    // returns a control to its recorded curve when the gesture ends).
-    virtual void controlEdited (int) {}
 
     // Whether the host hears about edits of a parameter (values and gestures); a panel may keep
     // one to itself.
@@ -82,12 +110,16 @@ protected:
     // for the colour value, black text) and the refresh.
     void openPanel (float colourValue);
 
-    // What a panel draws between its title bar and its credit pill.
-    virtual void paintContent (juce::Graphics&) {}
-
     // Mid, light and dark for the colour value x, on the panel and on the look-and-feel, then a
     // repaint. A NaN leaves the palette as it is.
     void applyPalette (float x);
+
+    PluginProcessor& plugin;
+
+    vk01LAF lookAndFeel;
+
+private:
+    void addControl (const Control&);
 
     // Hands the processor's four meter levels to the look-and-feel, unchanged.
     void showMeterLevels();
@@ -96,22 +128,17 @@ protected:
     // store) leaves the control where it is; anything else the slider limits to its own range.
     static void showValue (juce::Slider&, float value);
 
-    // The colour knob and the palette, for a colour value.
-    void showColour (juce::Slider& colourKnob, float value);
-
-    // A level knob on every tick: its parameter, then a repaint, so that the meters inside it move
-    // even when the gain does not.
-    void refreshLevelKnob (juce::Slider&);
-
     // A toggle's label is its component name: shows its parameter's state by its words and the
     // toggle, without notifying.
-    void refreshToggle (juce::ToggleButton&);
+    void showToggle (juce::ToggleButton&, int parameter);
 
-    PluginProcessor& plugin;
+    // True (and remembered) when the display value of `index` differs from the one last shown.
+    bool changedSinceShown (int index, float& value);
 
-    vk01LAF lookAndFeel;
+    // The captions under the knobs that have one, in the panel's text colour.
+    static constexpr int captionHeight = 15;
+    void drawCaptions (juce::Graphics&) const;
 
-private:
     void setPaletteColour (int colourId, juce::Colour);
     juce::AudioProcessorParameter* hostParameterOf (const juce::Component*) const;
     void beginGesture (const juce::Component*);
@@ -142,19 +169,18 @@ private:
     void drawTitleBar (juce::Graphics&) const;
     void drawCreditPill (juce::Graphics&) const;
 
-    struct Control
-    {
-        std::unique_ptr<juce::Component> component;
-        juce::Rectangle<int> bounds;
-        int parameter;
-    };
-
     // Each control's tooltip: its parameter's readable name and value with its unit ("Attack: 50
     // µs"), the panel's drawing unchanged.
     void showTooltips();
 
     const Look look;
-    std::vector<Control> controls;   // in the order they were made
+    const ControlTable table;
+    std::vector<std::unique_ptr<juce::Component>> controls;   // the table's, in its order
+    // The display value each parameter's control last showed; NaN until the first tick (and after
+    // a user's edit: the control shows the user's value until the next tick loads the parameter
+    // again, which a host may already have put elsewhere, as Touch automation does when a gesture
+    // ends).
+    std::vector<float> lastShown;
     // The last child, over the controls. It shows a tip whenever the pointer rests on a control,
     // also in an editor that has not had the keyboard focus: JUCE's own window waits on Linux until
     // one of the process's windows got the focus, which an editor embedded in a host rarely does

@@ -70,6 +70,8 @@ struct ParameterDescriptor
     float startValue = normalisedDefault;   // the normalised value a new processor holds
     DisplayScale scale = DisplayScale::linear;
     float step = 0.0f;          // what the editors' controls move in, display units (0: continuously)
+    double editorSkew = 1.0;    // how the editors' knobs spread a logarithmic range (JUCE's skew: below 1
+                                // gives the low end more of the knob's travel)
     bool wholeNumbers = false;  // only whole display values mean something (the RMS window)
     bool soundless = false;     // read by the editor alone (the colour): no effect on the audio
     SwitchWords shownWords {};  // toggles: as the editors label them
@@ -85,7 +87,13 @@ struct ParameterDescriptor
     float absentValue = 0.0f;
 
     // Modifiers for the tables, each returning the changed copy.
-    constexpr ParameterDescriptor logarithmic() const noexcept        { auto d = *this; d.scale = DisplayScale::logarithmic; return d; }
+    constexpr ParameterDescriptor logarithmic (double skew) const noexcept
+    {
+        auto d = *this;
+        d.scale = DisplayScale::logarithmic;
+        d.editorSkew = skew;
+        return d;
+    }
     constexpr ParameterDescriptor steppedBy (float s) const noexcept  { auto d = *this; d.step = s; return d; }
     constexpr ParameterDescriptor whole() const noexcept              { auto d = *this; d.wholeNumbers = true; return d; }
     constexpr ParameterDescriptor startingAt (float v) const noexcept { auto d = *this; d.startValue = v; return d; }
