@@ -10,6 +10,7 @@
 #include "Lv2Meters.h"
 #include "Lv2StateText.h"
 #include "PluginIdentity.h"
+#include "processor/ChannelSlices.h"
 #include "processor/EditorDisplay.h"
 #include "processor/PluginProcessor.h"
 
@@ -303,56 +304,39 @@ private:
         checkAfterRestore = false;
     }
 
-    // Distinct, non-null channels are processed in place in the outputs, in one call whatever the
-    // length. Outputs that are missing, shared or another channel's input go through scratch in
-    // slices, which the processor hears are parts of one block (its glides span the whole block).
+    // Any channel pointers (ChannelSlices): distinct, present channels are processed in place in
+    // the outputs, in one call whatever the length; anything else in slices, each in place in the
+    // slice's outputs.
     void processAudio (int n) noexcept
     {
         // An empty block still lands the glides and decays the meters, as it does in every format.
         if (n <= 0)
         {
-            float* none[2] = { scratch[0], scratch[1] };
+            float* none[2] = { silentChannels[0], silentChannels[1] };
             juce::AudioBuffer<float> empty (none, channels, 0);
             processor->processBlock (empty, midi);
             return;
         }
 
-        bool direct = true;
-        for (int c = 0; c < channels; ++c)
-        {
-            direct = direct && inputs[c] != nullptr && outputs[c] != nullptr;
-            for (int other = 0; other < channels; ++other)
-                if (other != c)
-                    direct = direct && outputs[c] != outputs[other] && outputs[c] != inputs[other];
-        }
-
-        if (direct)
+        auto* const* in = const_cast<float* const*> (inputs);
+        const auto inPlace = [this] (float** from, float** to, int length, BlockPart part)
         {
             for (int c = 0; c < channels; ++c)
-                if (outputs[c] != inputs[c])
-                    std::memcpy (outputs[c], inputs[c], sizeof (float) * (size_t) n);
-            juce::AudioBuffer<float> buffer (outputs, channels, n);
+                if (to[c] != from[c])
+                    std::memcpy (to[c], from[c], sizeof (float) * (size_t) length);
+            processor->setNextBlockPart (part);
+            juce::AudioBuffer<float> buffer (to, channels, length);
             processor->processBlock (buffer, midi);
-            return;
-        }
-
-        for (int start = 0; start < n; start += sliceLength)
+        };
+        if (slices.plan (in, channels, outputs, channels))
         {
-            const int length = std::min (sliceLength, n - start);
-            float* slice[2] = { scratch[0], scratch[1] };
-            for (int c = 0; c < channels; ++c)
-            {
-                if (inputs[c] != nullptr)
-                    std::memcpy (scratch[c], inputs[c] + start, sizeof (float) * (size_t) length);
-                else
-                    std::memset (scratch[c], 0, sizeof (float) * (size_t) length);
-            }
-            processor->setNextBlockPart ({ start, n });
-            juce::AudioBuffer<float> buffer (slice, channels, length);
-            processor->processBlock (buffer, midi);
-            for (int c = 0; c < channels; ++c)
-                if (outputs[c] != nullptr)
-                    std::memcpy (outputs[c] + start, scratch[c], sizeof (float) * (size_t) length);
+            float* from[2] = { in[0], in[channels - 1] };
+            float* to[2] = { outputs[0], outputs[channels - 1] };
+            inPlace (from, to, n, BlockPart::whole (n));
+        }
+        else
+        {
+            slices.run (in, channels, outputs, channels, n, inPlace);
         }
     }
 
@@ -366,7 +350,6 @@ private:
             *reduction = reductionDb (processor->appliedGain());
     }
 
-    static constexpr int sliceLength = BlockPart::sliceLength;
     static constexpr int maximumBlock = 4096;
     static constexpr int maximumParameters = 64;   // the most controls one warning names
 
@@ -389,7 +372,8 @@ private:
     float* reduction = nullptr;
 
     juce::MidiBuffer midi;
-    float scratch[2][sliceLength];
+    ChannelSlices<float, 2> slices;
+    float silentChannels[2][1] = {};
 };
 } // namespace
 

@@ -14,6 +14,7 @@
 #if JucePlugin_Build_VST
 
 #include "../PrivateMember.h"
+#include "processor/ChannelSlices.h"
 #include "processor/EditorDisplay.h"
 #include "processor/PluginProcessor.h"
 
@@ -38,8 +39,6 @@ juce::AudioProcessor& processorOf (JuceVSTWrapper& wrapper)
 
 // Both plug-ins have at most two channels each way.
 constexpr int maximumChannels = 2;
-// Blocks that need scratch channels run in slices, on the stack.
-constexpr int sliceLength = BlockPart::sliceLength;
 
 template <typename Sample>
 void callWrapper (JuceVSTWrapper& wrapper, Sample** inputs, Sample** outputs, juce::int32 numSamples)
@@ -50,12 +49,9 @@ void callWrapper (JuceVSTWrapper& wrapper, Sample** inputs, Sample** outputs, ju
         wrapper.processDoubleReplacing (inputs, outputs, numSamples);
 }
 
-// Any block length, any channel pointers. Distinct, non-null channels (separate or in place) go
-// straight to the wrapper, which then never needs scratch of its own. Otherwise each output that
-// is null, repeats an earlier output or is another channel's input is written into scratch and
-// copied out after each slice (a repeated output ends with the later channel's samples), and a
-// null input reads silence. The processor hears which part of the host's block each slice is, so
-// that its glides span the host's block as they do with distinct channels.
+// Any block length, any channel pointers (ChannelSlices): distinct, non-null channels go straight
+// to the wrapper, which then never needs scratch of its own; anything else goes in slices whose
+// outputs the wrapper sees distinct and non-null.
 template <typename Sample>
 void processGuarded (Vst2::AEffect* effect, Sample** inputs, Sample** outputs, Vst2::VstInt32 numSamples)
 {
@@ -66,57 +62,20 @@ void processGuarded (Vst2::AEffect* effect, Sample** inputs, Sample** outputs, V
     if (numSamples <= 0 || outputs == nullptr)
         return;
 
-    if (numIn > maximumChannels || numOut > maximumChannels)
+    ChannelSlices<Sample, maximumChannels> slices;
+    if (numIn > maximumChannels || numOut > maximumChannels || slices.plan (inputs, numIn, outputs, numOut))
     {
         callWrapper (wrapper, inputs, outputs, numSamples);
         return;
     }
 
-    bool inputMissing = false;
-    for (int j = 0; j < numIn; ++j)
-        inputMissing = inputMissing || inputs == nullptr || inputs[j] == nullptr;
-
-    bool needsScratch[maximumChannels] = {};
-    bool direct = ! inputMissing;
-    for (int i = 0; i < numOut; ++i)
-    {
-        needsScratch[i] = outputs[i] == nullptr;
-        for (int j = 0; j < i; ++j)
-            needsScratch[i] = needsScratch[i] || outputs[j] == outputs[i];
-        for (int j = 0; j < numIn && inputs != nullptr; ++j)
-            needsScratch[i] = needsScratch[i] || (j != i && inputs[j] == outputs[i]);
-        direct = direct && ! needsScratch[i];
-    }
-
-    if (direct)
-    {
-        callWrapper (wrapper, inputs, outputs, numSamples);
-        return;
-    }
-
-    Sample scratch[maximumChannels][sliceLength];
-    Sample silence[sliceLength] = {};
     auto* slicedProcessor = dynamic_cast<PluginProcessor*> (&processor);
-
-    for (int start = 0; start < numSamples; start += sliceLength)
+    slices.run (inputs, numIn, outputs, numOut, numSamples, [&] (Sample** in, Sample** out, int length, BlockPart part)
     {
-        const int n = std::min (sliceLength, numSamples - start);
-        Sample* in[maximumChannels] = {};
-        Sample* out[maximumChannels] = {};
-
-        for (int j = 0; j < numIn; ++j)
-            in[j] = inputs != nullptr && inputs[j] != nullptr ? inputs[j] + start : silence;
-        for (int i = 0; i < numOut; ++i)
-            out[i] = needsScratch[i] ? scratch[i] : outputs[i] + start;
-
         if (slicedProcessor != nullptr)
-            slicedProcessor->setNextBlockPart ({ start, (int) numSamples });
-        callWrapper (wrapper, in, out, n);
-
-        for (int i = 0; i < numOut; ++i)
-            if (needsScratch[i] && outputs[i] != nullptr)
-                std::copy (scratch[i], scratch[i] + n, outputs[i] + start);
-    }
+            slicedProcessor->setNextBlockPart (part);
+        callWrapper (wrapper, in, out, length);
+    });
 
     // The wrapper skips the processor while it is suspended: leave no part behind for later calls.
     if (slicedProcessor != nullptr)
