@@ -1,5 +1,7 @@
 #pragma once
 
+#include "processor/JuceInsides.h"
+
 // Reaching a private member of one of JUCE's wrapper classes without editing JUCE: an explicit
 // instantiation may name a private member (access is not checked there), and the friend function
 // it defines hands the member pointer out.

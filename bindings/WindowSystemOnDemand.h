@@ -15,6 +15,8 @@
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "processor/JuceInsides.h"
+
 #include "processor/EditorDisplay.h"
 
 namespace juce

@@ -6,6 +6,7 @@
 #include "HostileVst3States.h"
 #include "ProjectVersion.h"
 #include "TestSupport.h"
+#include "vst3/CreationSwap.h"
 #include "vst3/Vst3StateReader.h"
 
 #include <gtest/gtest.h>
@@ -58,3 +59,36 @@ TEST_P (Vst3StateReader, TheChunkForJuceReadsBackAsTheSameBlobAndBypass)
 }
 
 INSTANTIATE_TEST_SUITE_P (BothPlugins, Vst3StateReader, test_support::bothPlugins(), test_support::pluginName);
+
+// The VST3 client's entry point puts the guarded component in front of JUCE's through each factory
+// class's creation function, and refuses to offer a factory when it finds none to replace.
+namespace
+{
+struct FakeUnknown {};
+FakeUnknown* juceComponent (int) { return nullptr; }
+FakeUnknown* juceController (int) { return nullptr; }
+FakeUnknown* guarded (int) { return nullptr; }
+struct FakeEntry
+{
+    FakeUnknown* (*createFunction) (int);
+};
+} // namespace
+
+TEST (Vst3CreationSwap, ReplacesTheComponentsCreationAndCountsIt)
+{
+    std::vector<std::unique_ptr<FakeEntry>> classes;
+    classes.push_back (std::make_unique<FakeEntry> (FakeEntry { juceComponent }));
+    classes.push_back (std::make_unique<FakeEntry> (FakeEntry { juceController }));
+    EXPECT_EQ (replaceCreation (classes, &FakeEntry::createFunction, &juceComponent, &guarded), 1);
+    EXPECT_EQ (classes[0]->createFunction, &guarded);
+    EXPECT_EQ (classes[1]->createFunction, &juceController);
+
+    // Asked again (hosts ask for the factory more than once): still guarded.
+    EXPECT_EQ (replaceCreation (classes, &FakeEntry::createFunction, &juceComponent, &guarded), 1);
+
+    // A factory that makes its component some other way: nothing guarded, which the entry point
+    // answers with no factory.
+    std::vector<std::unique_ptr<FakeEntry>> other;
+    other.push_back (std::make_unique<FakeEntry> (FakeEntry { juceController }));
+    EXPECT_EQ (replaceCreation (other, &FakeEntry::createFunction, &juceComponent, &guarded), 0);
+}

@@ -27,8 +27,10 @@
 
 #include "../PrivateMember.h"
 #include "processor/PluginProcessor.h"
+#include "vst3/CreationSwap.h"
 #include "vst3/Vst3StateReader.h"
 
+#include <cstdio>
 #include <optional>
 
 namespace
@@ -212,15 +214,22 @@ template struct PrivateMember<&juce::JucePluginFactory::ClassEntry::createFuncti
 }
 
 // The VST3 entry point: JUCE's factory, whose component class now makes the guarded component.
+// Where JUCE's factory no longer makes its component through createComponentInstance, nothing
+// would guard the host's states: the binary says so and offers no factory, so that no such build
+// ever reaches a host (every test and validator that loads it fails).
 extern "C" SMTG_EXPORT_SYMBOL IPluginFactory* PLUGIN_API GetPluginFactory()
 {
     auto* factory = juceGetPluginFactory();
+    if (factory == nullptr)
+        return nullptr;
 
-    for (auto& entry : juce::globalFactory->*member (private_member::FactoryClasses {}))
+    auto& classes = juce::globalFactory->*member (private_member::FactoryClasses {});
+    if (replaceCreation (classes, member (private_member::EntryCreateFunction {}), &juce::createComponentInstance,
+                         &createGuardedComponent) == 0)
     {
-        auto& create = (*entry).*member (private_member::EntryCreateFunction {});
-        if (create == juce::createComponentInstance)
-            create = createGuardedComponent;
+        std::fprintf (stderr, "%s: JUCE's VST3 factory makes no component through createComponentInstance; "
+                              "the state guard cannot stand in front of it, so this build offers no plug-in\n", JucePlugin_Name);
+        return nullptr;
     }
     return factory;
 }

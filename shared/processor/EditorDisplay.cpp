@@ -10,6 +10,8 @@
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "JuceInsides.h"
+
 #include <cstdlib>
 #include <dlfcn.h>
 
