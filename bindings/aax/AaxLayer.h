@@ -5,10 +5,11 @@
 
 #include <vector>
 
-// What the AAX binding presents, kept free of Avid's SDK so it builds and is tested everywhere:
-// the effect description per channel configuration, the collection, the parameters (ours plus the
-// master bypass) and the state chunk. The AAX glue (built only with an AAX SDK) turns these into
-// the SDK's descriptor calls.
+// What the AAX binding is to present, kept free of Avid's SDK so it builds and is tested
+// everywhere: the effect description per channel configuration, the collection, the parameters
+// (ours plus the master bypass) and the state chunk. Today only the tests call these
+// (AaxLayerTest). Still to be wired, with an AAX SDK: glue that turns them into the SDK's
+// descriptor calls; until then an AAX build (VK_AAX_SDK_PATH) is JUCE's wrapper alone.
 namespace aax_layer
 {
 enum class StemFormat { mono, stereo };

@@ -5,11 +5,13 @@
 #include <functional>
 #include <optional>
 
-// What the AU binding adds to JUCE's AU wrapper, kept free of Apple's SDK so it builds and is
+// What the AU binding is to add to JUCE's AU wrapper, kept free of Apple's SDK so it builds and is
 // tested everywhere: AU hosts see parameters in display units through the processor's
 // display-unit layer, a factory preset per program, and the state blob in the class-info
-// dictionary. The AU glue (macOS only) calls these from AUBase's overrides; where a call returns
-// "not handled" the glue falls back to the AUBase implementation.
+// dictionary. Today only the tests call these (AuLayerTest). Still to be wired, on macOS: glue in
+// front of JUCE's AU wrapper that calls them from AUBase's overrides and falls back to AUBase
+// where a call returns "not handled"; until then an AU build (VK_BUILD_AU) is JUCE's wrapper
+// alone, with its normalised parameters.
 namespace au_layer
 {
 // The AudioUnit values these rules use (Apple's published numbers).

@@ -248,9 +248,10 @@ void PluginProcessor::announceRestoredValues()
     if (wrapperType == wrapperType_VST)
         return;
 
-    // The listeners hear each value as a change (no gesture): the LV2 wrapper sends it to the
-    // host, the VST3 wrapper ignores it while the host sets a state (and the host reads the
-    // values back itself).
+    // The listeners hear each value as a change (no gesture): the VST3 wrapper ignores it while the
+    // host sets a state (the host reads the values back itself), JUCE's AU and AAX wrappers, where
+    // they are built, pass it on to their hosts. The LV2 binding listens to nothing: an LV2 host's
+    // controls are its own (Lv2Instance).
     for (auto* parameter : getParameters())
         parameter->sendValueChangedMessageToListeners (parameter->getValue());
 }
