@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Opens each plug-in's editor in real hosts on a virtual display and takes screenshots: the
 # Standalone apps, and the LV2 UIs inside jalv (on a dummy JACK server). Checks that each shows
-# the editor at its fixed size (474 x 120 for ++varimo, 474 x 186 for ++quelvox).
+# the editor at its own fixed size (474 x 120 for ++varimo, 474 x 186 for ++quelvox, and taller by
+# a strip where one holds controls beyond the design), as editor_snapshot renders it headless.
 #
 #   scripts/screenshots.sh [output folder]      default: docs/screenshots
 #
@@ -21,7 +22,7 @@ else
     build="$PWD/build/release"
     config=Release
     [ -d "$build" ] || cmake --preset release
-    cmake --build --preset release --target Varimo_Standalone Varimo_LV2 Quelvox_Standalone Quelvox_LV2 > /dev/null
+    cmake --build --preset release --target Varimo_Standalone Varimo_LV2 Quelvox_Standalone Quelvox_LV2 editor_snapshot > /dev/null
 fi
 
 pids=()
@@ -81,25 +82,31 @@ wait_for_window() {   # width height seconds
     echo "$id"
 }
 
+# Each editor's size, from the editors themselves.
+sizes="$out/.sizes"
+mkdir -p "$sizes"
+"$build/tools/editor_snapshot" "$sizes" > /dev/null
+
 for plugin in varimo quelvox; do
     target="$(tr '[:lower:]' '[:upper:]' <<< "${plugin:0:1}")${plugin:1}"
     artefacts="$build/plugins/$plugin/${target}_artefacts/$config"
-    height=120
-    [ "$plugin" = quelvox ] && height=186
+    # (editor_snapshot renders at twice the size.)
+    width=$(( $(identify -format '%w' "$sizes/$plugin-editor.png") / 2 ))
+    height=$(( $(identify -format '%h' "$sizes/$plugin-editor.png") / 2 ))
 
     # Standalone: JUCE's window adds a 1-pixel border, its title bar and the input-muted notice
     # (58 pixels in all) around the editor.
     "$artefacts/Standalone/++$plugin" > /dev/null 2>&1 &
     app=$!
     pids+=("$app")
-    id=$(wait_for_window 476 $(( height + 58 )) 20)
+    id=$(wait_for_window $(( width + 2 )) $(( height + 58 )) 20)
     if [ -z "$id" ]; then
         echo "FAIL ++$plugin Standalone: no window of the editor's size"
         fail=1
     else
         sleep 1
         import -window "$id" "$out/$plugin-standalone.png"
-        check_size "$out/$plugin-standalone.png" 476 $(( height + 58 )) "++$plugin Standalone"
+        check_size "$out/$plugin-standalone.png" $(( width + 2 )) $(( height + 58 )) "++$plugin Standalone"
     fi
     kill "$app" 2> /dev/null || true
 
@@ -107,17 +114,18 @@ for plugin in varimo quelvox; do
     LV2_PATH="$artefacts/LV2:/usr/lib/lv2" jalv.gtk3 "https://velderkin.com/plugins/$plugin" > /dev/null 2>&1 &
     host=$!
     pids+=("$host")
-    id=$(wait_for_window 474 "$height" 20)
+    id=$(wait_for_window "$width" "$height" 20)
     if [ -z "$id" ]; then
         echo "FAIL ++$plugin in jalv: no window of the editor's size"
         fail=1
     else
         sleep 1
         import -window "$id" "$out/$plugin-jalv.png"
-        check_size "$out/$plugin-jalv.png" 474 "$height" "++$plugin LV2 UI in jalv"
+        check_size "$out/$plugin-jalv.png" "$width" "$height" "++$plugin LV2 UI in jalv"
     fi
     kill "$host" 2> /dev/null || true
     sleep 0.5
 done
 
+rm -rf "$sizes"
 exit "$fail"

@@ -85,8 +85,10 @@ TEST (VarimoEditor, Look)
 {
     VarimoAudioProcessor processor;
     VarimoAudioProcessorEditor editor (processor);
+    EXPECT_EQ (VarimoAudioProcessorEditor::look.width, 474);
+    EXPECT_EQ (VarimoAudioProcessorEditor::look.height, 120);   // the design's area; a strip may follow
     EXPECT_EQ (editor.getWidth(), 474);
-    EXPECT_EQ (editor.getHeight(), 120);
+    EXPECT_EQ (editor.getHeight(), 120 + VarimoAudioProcessorEditor::look.stripHeight);
     EXPECT_FALSE (editor.isResizable());
     EXPECT_EQ (editor.findColour (vk01LAF::accentColourId), juce::Colour (150, 79, 76));
     EXPECT_EQ (editor.getLookAndFeel().findColour (vk01LAF::accentColourId), juce::Colour (150, 79, 76));
@@ -182,8 +184,10 @@ TEST (QuelvoxEditor, Look)
     QuelvoxAudioProcessor processor;
     processor.setParameter (quelvox::color, 0.6f);
     QuelvoxAudioProcessorEditor editor (processor);
+    EXPECT_EQ (QuelvoxAudioProcessorEditor::look.width, 474);
+    EXPECT_EQ (QuelvoxAudioProcessorEditor::look.height, 186);   // the design's area; a strip may follow
     EXPECT_EQ (editor.getWidth(), 474);
-    EXPECT_EQ (editor.getHeight(), 186);
+    EXPECT_EQ (editor.getHeight(), 186 + QuelvoxAudioProcessorEditor::look.stripHeight);
     // The palette follows the processor's colour from the start.
     EXPECT_EQ (editor.findColour (vk01LAF::midColourId), Palette::forColourValue (0.6f).mid);
     EXPECT_EQ (editor.findColour (vk01LAF::accentColourId), juce::Colour (200, 107, 168));
@@ -353,7 +357,7 @@ TEST (Editors, EachControlIsMadeFromItsTableRow)
         const auto& table = editor->controlTable();
         EXPECT_EQ (PanelEditor::problemsOf (table, plugin.entry.description, editor->panelLook()), std::vector<std::string> {});
         EXPECT_EQ (editor->getWidth(), editor->panelLook().width);
-        EXPECT_EQ (editor->getHeight(), editor->panelLook().height);
+        EXPECT_EQ (editor->getHeight(), editor->panelLook().height + editor->panelLook().stripHeight);
 
         ASSERT_EQ (editor->getNumChildComponents(), (int) table.size() + 1);
         auto* tooltips = dynamic_cast<juce::TooltipWindow*> (editor->getChildComponent ((int) table.size()));
@@ -409,9 +413,9 @@ TEST (Editors, TableChecksCatchWhatALayoutGetsWrong)
         { "a knob for a switch", [] (PanelEditor::ControlTable& t) { t[9].kind = Kind::knob; },
           "rmstogglebutton: a switch (rmsorpeak) needs a toggle" },
         { "a knob past the edge", [] (PanelEditor::ControlTable& t) { t[5].bounds = t[5].bounds.withX (420); },
-          "responseslider: outside the window" },
-        { "a caption below the window", [] (PanelEditor::ControlTable& t) { t[3].bounds = t[3].bounds.withY (110); },
-          "release slider: outside the window" },
+          "responseslider: outside the design's area" },
+        { "a caption below the design's area", [] (PanelEditor::ControlTable& t) { t[3].bounds = t[3].bounds.withY (110); },
+          "release slider: outside the design's area" },
         { "a knob over another", [] (PanelEditor::ControlTable& t) { t[2].bounds = t[2].bounds.withX (120); },
           "attack slider: over threshold slider" },
     };

@@ -601,7 +601,10 @@ TEST_P (Lv2Binding, SessionsOfTheMinorVersion0BuildPlayAsSaved)
     const auto v = variants().front();
     const auto session = oldSessionOf (plugin);
     ASSERT_FALSE (session.state.empty());
-    ASSERT_EQ ((int) session.ports.size(), plugin.entry.description.numParameters);
+    int released = 0;
+    for (int i = 0; i < plugin.entry.description.numParameters; ++i)
+        released += plugin.entry.description.parameters[i].since == firstReleaseVersion ? 1 : 0;
+    ASSERT_EQ ((int) session.ports.size(), released);
 
     juce::MemoryBlock blob;
     ASSERT_TRUE (blob.fromBase64Encoding (session.state));

@@ -154,10 +154,15 @@ TEST_P (RealLv2Hosts, EcasoundRendersWhatTheProcessorDoes)
     const auto expected = inProcess (plugin, settings, input);
     ASSERT_LT (expected.getMagnitude (0, expected.getNumSamples()), 1.0f);
 
-    // ecasound takes the control inputs by position.
+    // ecasound takes its values by the position of every control port, outputs included (a value
+    // for an output is ignored): the meters come between the first release's controls and any
+    // added since.
     juce::String effect = "-elv2:" + juce::String (v.uri);
-    for (float value : settings)
-        effect << "," << juce::String (value, 9);
+    for (const auto& port : lv2_binding::portsOf (plugin.entry.description, v.channels))
+        if (port.kind == lv2_binding::PortKind::control)
+            effect << "," << juce::String (settings[(size_t) port.item], 9);
+        else if (port.kind != lv2_binding::PortKind::audioIn && port.kind != lv2_binding::PortKind::audioOut)
+            effect << ",0";
     juce::String output;
     ASSERT_EQ (run ({ "ecasound", "-q", "-z:nodb", "-b:" + juce::String (blockSize), "-f:f32_le,2,48000", "-i", folder["in.wav"].getFullPathName(),
                       "-f:f32_le,2,48000", "-o", folder["out.wav"].getFullPathName(), effect },

@@ -2,7 +2,7 @@
 // table and catch what would break them, and a rehearsal with one made-up later parameter shows
 // what adding one does: sessions from before it restore the value that plays as they did, no
 // released LV2 port moves, the new port is optional, the renderer takes it, and the editor's
-// check says it has no control yet.
+// check says it has no control yet, then that its control belongs in the strip below the design.
 #include "Plugins.h"
 #include "ProjectVersion.h"
 #include "QuelvoxAudioProcessor.h"
@@ -17,12 +17,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
 namespace
 {
-constexpr std::uint32_t laterVersion = 0x090100;   // 9.1.0
+// A version after the product's, and how the rules name versions.
+constexpr std::uint32_t laterVersion = (project_version::code & 0xffff00u) + 0x100u;
+
+std::string versionText (std::uint32_t code)
+{
+    return std::to_string (code >> 16) + "." + std::to_string ((code >> 8) & 0xff) + "." + std::to_string (code & 0xff);
+}
 
 // ++quelvox's table with rows changed or added.
 struct Table
@@ -73,16 +80,18 @@ TEST (ParameterHistory, TheRulesCatchWhatWouldChangeUsersSessions)
         const char* name;
         void (*change) (Table&);
         std::uint32_t productVersion;
-        const char* said;   // in the problem; null: no problem
+        std::string said;   // in the problem; empty: no problem
     };
+    const auto later = versionText (laterVersion), now = versionText (project_version::code), first = versionText (firstReleaseVersion);
     const Case cases[] = {
-        { "a later parameter appended", [] (Table& t) { t.rows.push_back (Table::mix()); }, laterVersion, nullptr },
+        { "a later parameter appended", [] (Table& t) { t.rows.push_back (Table::mix()); }, laterVersion, "" },
         { "a key given twice", [] (Table& t) { t.rows[3].key = t.rows[1].key; }, project_version::code, "(threshold): its key is already parameter 1's" },
         { "a key that is no symbol", [] (Table& t) { t.rows[5].key = "makeup gain"; }, project_version::code, "(makeup gain): its key is not a symbol" },
         { "a later parameter inserted among the released ones",
-          [] (Table& t) { t.rows.insert (t.rows.begin() + 4, Table::mix()); }, laterVersion, "(detect): added in 9.0.2 but after a parameter of 9.1.0" },
+          [] (Table& t) { t.rows.insert (t.rows.begin() + 4, Table::mix()); }, laterVersion,
+          "(detect): added in " + first + " but after a parameter of " + later },
         { "a parameter from a version still to come", [] (Table& t) { t.rows.push_back (Table::mix()); }, project_version::code,
-          "(mix): added in 9.1.0, after this version (9.0.2)" },
+          "(mix): added in " + later + ", after this version (" + now + ")" },
         { "a released parameter restoring anything but 0", [] (Table& t) { t.rows[0].absentValue = 0.5f; }, project_version::code,
           "(ratio): of the first release" },
         { "an absent value no parameter can hold",
@@ -96,7 +105,7 @@ TEST (ParameterHistory, TheRulesCatchWhatWouldChangeUsersSessions)
         c.change (table);
         table.refresh();
         const auto problems = joined (parameter_history::problemsOf (table.description, c.productVersion));
-        if (c.said == nullptr)
+        if (c.said.empty())
             EXPECT_EQ (problems, "");
         else
             EXPECT_NE (problems.find (c.said), std::string::npos) << problems;
@@ -168,14 +177,14 @@ TEST (ParameterHistory, RehearsalNoReleasedPortMoves)
         EXPECT_TRUE (later.back().optional);
     }
 
-    EXPECT_EQ (lv2_binding::minorVersionOf (quelvox::description), 2);
-    EXPECT_EQ (lv2_binding::minorVersionOf (table.description), 4);
+    const int minor = lv2_binding::minorVersionOf (quelvox::description);
+    EXPECT_GE (minor, lv2_binding::releasedMinorVersion);
+    EXPECT_EQ (lv2_binding::minorVersionOf (table.description), minor + 2);
 
     const auto releasedTtl = lv2_binding::turtleFor (quelvox::identity, quelvox::description, "q.so").dsp;
     const auto laterTtl = lv2_binding::turtleFor (quelvox::identity, table.description, "q.so").dsp;
-    EXPECT_EQ (releasedTtl.find ("connectionOptional"), std::string::npos);
-    EXPECT_NE (releasedTtl.find ("lv2:minorVersion 2 ;"), std::string::npos);
-    EXPECT_NE (laterTtl.find ("lv2:minorVersion 4 ;"), std::string::npos);
+    EXPECT_NE (releasedTtl.find ("lv2:minorVersion " + std::to_string (minor) + " ;"), std::string::npos);
+    EXPECT_NE (laterTtl.find ("lv2:minorVersion " + std::to_string (minor + 2) + " ;"), std::string::npos);
     const auto mixPort = laterTtl.find ("lv2:symbol \"mix\"");
     ASSERT_NE (mixPort, std::string::npos);
     const auto mixEnd = laterTtl.find ("]", mixPort);
@@ -205,4 +214,15 @@ TEST (ParameterHistory, RehearsalTheEditorSaysItHasNoControl)
     table.refresh();
     EXPECT_EQ (PanelEditor::problemsOf (QuelvoxAudioProcessorEditor::controls, table.description, QuelvoxAudioProcessorEditor::look),
                std::vector<std::string> { "mix: shapes the sound and has no control" });
+
+    // Its control goes in a strip below the design's area, never into it.
+    const int mix = table.description.numParameters - 1;
+    auto controls = QuelvoxAudioProcessorEditor::controls;
+    auto look = QuelvoxAudioProcessorEditor::look;
+    look.stripHeight = std::max (look.stripHeight, 24);
+    controls.push_back ({ mix, PanelEditor::ControlKind::knob, { 450, 138, 18, 18 }, "mix knob" });
+    EXPECT_EQ (PanelEditor::problemsOf (controls, table.description, look),
+               std::vector<std::string> { "mix knob: a later parameter's control outside the strip below the design" });
+    controls.back().bounds = { 450, look.height + 3, 18, 18 };
+    EXPECT_EQ (PanelEditor::problemsOf (controls, table.description, look), std::vector<std::string> {});
 }

@@ -100,7 +100,7 @@ TEST (QuelvoxState, FreshProcessorSavesTheConstructorValuesInOrder)
     ASSERT_NE (xml, nullptr);
 
     EXPECT_EQ (xml->getTagName(), "quelvox");
-    ASSERT_EQ (xml->getNumAttributes(), 13);
+    ASSERT_EQ (xml->getNumAttributes(), 2 + p.getNumParameters());
     EXPECT_EQ (xml->getAttributeName (0), "pluginVersion");
     EXPECT_EQ (xml->getAttributeValue (0), juce::String (project_version::major));
     EXPECT_EQ (xml->getAttributeName (1), "presetName");

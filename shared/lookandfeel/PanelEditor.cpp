@@ -205,7 +205,7 @@ void PanelEditor::addControl (const Control& control)
 
 void PanelEditor::openPanel (float colourValue)
 {
-    setSize (look.width, look.height);
+    setSize (look.width, look.height + look.stripHeight);
     setLookAndFeel (&lookAndFeel);
 
     setPaletteColour (vk01LAF::accentColourId, look.accent);
@@ -317,7 +317,7 @@ std::vector<std::string> PanelEditor::problemsOf (const ControlTable& controlTab
 {
     std::vector<std::string> problems;
     const auto keyOf = [&] (int index) { return std::string (description.parameters[index].key); };
-    const juce::Rectangle<int> window (0, 0, panel.width, panel.height);
+    const juce::Rectangle<int> design (0, 0, panel.width, panel.height), strip (0, panel.height, panel.width, panel.stripHeight);
 
     std::vector<int> controlsOf ((size_t) description.numParameters, 0);
     for (size_t i = 0; i < controlTable.size(); ++i)
@@ -343,8 +343,9 @@ std::vector<std::string> PanelEditor::problemsOf (const ControlTable& controlTab
                        ? control.bounds.withHeight (control.bounds.getHeight() + captionHeight)
                        : control.bounds;
         };
-        if (c.bounds.isEmpty() || ! window.contains (area (c)))
-            problems.push_back (name + ": outside the window");
+        const bool released = description.parameters[c.parameter].since == firstReleaseVersion;
+        if (c.bounds.isEmpty() || ! (released ? design : strip).contains (area (c)))
+            problems.push_back (name + (released ? ": outside the design's area" : ": a later parameter's control outside the strip below the design"));
         for (size_t j = 0; j < i; ++j)
             if (area (c).intersects (area (controlTable[j])))
                 problems.push_back (name + ": over " + (controlTable[j].name != nullptr ? controlTable[j].name : "another control"));

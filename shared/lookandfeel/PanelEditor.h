@@ -20,8 +20,10 @@ class PanelEditor : public juce::AudioProcessorEditor,
                     public juce::Button::Listener
 {
 public:
-    // What tells the two panels apart: size, accent colour and title, where the title pill's right
-    // cap stands (and the width of the bar up to it), and the height of the credit pill.
+    // What tells the two panels apart: the design's size, accent colour and title, where the title
+    // pill's right cap stands (and the width of the bar up to it), and the height of the credit
+    // pill. Controls of parameters added since the first release go in a strip below the design's
+    // area, which the window grows by, so that the design's area stays as it is, pixel for pixel.
     struct Look
     {
         int width, height;
@@ -29,6 +31,7 @@ public:
         const char* title;
         int titleRightX, titleBarWidth;
         int creditY;
+        int stripHeight = 0;
     };
 
     // What a control is and how the refresh treats it: a rotary knob or a horizontal slider shows
@@ -58,7 +61,8 @@ public:
 
     // What is wrong with a control table for a plug-in's parameters and a panel (empty: nothing):
     // a parameter that shapes the sound without a control, one with two, a toggle for a number or
-    // a knob for a switch, a control or caption outside the window or over another.
+    // a knob for a switch, a control or caption over another or outside its place (the design's
+    // area for the parameters of the first release, the strip below it for later ones).
     static std::vector<std::string> problemsOf (const ControlTable&, const ProcessorDescription&, const Look&);
 
     const ControlTable& controlTable() const noexcept { return table; }
