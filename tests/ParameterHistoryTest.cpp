@@ -170,7 +170,7 @@ TEST (ParameterHistory, RehearsalNoReleasedPortMoves)
             EXPECT_EQ (later[i].symbol, released[i].symbol) << i;
             EXPECT_EQ (later[i].kind, released[i].kind) << i;
             EXPECT_EQ (later[i].item, released[i].item) << i;
-            EXPECT_FALSE (later[i].optional) << i;
+            EXPECT_EQ (later[i].optional, released[i].optional) << i;
         }
         EXPECT_EQ (later.back().symbol, "mix");
         EXPECT_EQ (later.back().kind, lv2_binding::PortKind::control);
