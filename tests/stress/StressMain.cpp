@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <limits>
 #include <thread>
@@ -137,6 +138,11 @@ void stress (const char* name, const std::function<std::unique_ptr<PluginProcess
 int main (int argc, char** argv)
 {
     const double seconds = argc > 1 ? std::atof (argv[1]) : 3.0;
+    // The editors are made and drawn off screen. Without a display named, JUCE's first component
+    // would connect to ":0", which may be another test's server, killed at any moment (and Xlib
+    // ends the process when its server goes); a display nobody runs leaves JUCE without one.
+    if (const char* display = std::getenv ("DISPLAY"); display == nullptr || *display == 0)
+        setenv ("DISPLAY", ":9999", 1);
     juce::ScopedJuceInitialiser_GUI juce;
 
     for (const auto& plugin : product::plugins())
