@@ -359,8 +359,14 @@ TEST (Editors, EachControlIsMadeFromItsTableRow)
         EXPECT_EQ (editor->getWidth(), editor->panelLook().width);
         EXPECT_EQ (editor->getHeight(), editor->panelLook().height + editor->panelLook().stripHeight);
 
-        ASSERT_EQ (editor->getNumChildComponents(), (int) table.size() + 1);
-        auto* tooltips = dynamic_cast<juce::TooltipWindow*> (editor->getChildComponent ((int) table.size()));
+        // After the controls the gain-reduction meter, where the panel has one, then the tooltips.
+        const int meters = editor->panelLook().reductionMeter.isEmpty() ? 0 : 1;
+        ASSERT_EQ (editor->getNumChildComponents(), (int) table.size() + meters + 1);
+        if (meters == 1)
+        {
+            EXPECT_EQ (editor->getChildComponent ((int) table.size())->getBounds(), editor->panelLook().reductionMeter);
+        }
+        auto* tooltips = dynamic_cast<juce::TooltipWindow*> (editor->getChildComponent ((int) table.size() + meters));
         ASSERT_NE (tooltips, nullptr);
         EXPECT_FALSE (tooltips->isVisible());
         for (size_t i = 0; i < table.size(); ++i)

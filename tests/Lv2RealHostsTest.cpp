@@ -131,8 +131,10 @@ TEST_P (RealLv2Hosts, Lv2fileRendersWhatTheProcessorDoes)
 
         juce::StringArray command { "lv2file", "-b", juce::String (blockSize), "--ignore-clipping", "-i", folder["in.wav"].getFullPathName(),
                                     "-o", folder["out.wav"].getFullPathName() };
-        for (int i = 0; i < (int) settings.size(); ++i)
-            command.addArray ({ "-p", juce::String (plugin.entry.description.parameters[i].key) + ":" + juce::String (settings[(size_t) i], 9) });
+        // Every control the variant has (a mono build has none for what needs two channels).
+        for (const auto& port : lv2_binding::portsOf (plugin.entry.description, v.channels))
+            if (port.kind == lv2_binding::PortKind::control)
+                command.addArray ({ "-p", juce::String (port.symbol) + ":" + juce::String (settings[(size_t) port.item], 9) });
         command.add (v.uri);
         juce::String output;
         ASSERT_EQ (run (command, output, juce::File (plugin.bundles.lv2).getParentDirectory().getFullPathName()), 0) << output;

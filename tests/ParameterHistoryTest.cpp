@@ -45,8 +45,9 @@ struct Table
         description.numParameters = (int) rows.size();
     }
 
-    // A later "mix" whose 1 (fully wet) is how the plug-in sounded before it existed.
-    static ParameterDescriptor mix() { return amountParameter ("mix", "Mix", 1.0f).addedIn (laterVersion, 1.0f); }
+    // A later "blend" whose 1 (all of the processed signal) is how the plug-in sounded before it
+    // existed.
+    static ParameterDescriptor blend() { return amountParameter ("blend", "Blend", 1.0f).addedIn (laterVersion, 1.0f); }
 };
 
 std::string joined (const std::vector<std::string>& lines)
@@ -84,19 +85,19 @@ TEST (ParameterHistory, TheRulesCatchWhatWouldChangeUsersSessions)
     };
     const auto later = versionText (laterVersion), now = versionText (project_version::code), first = versionText (firstReleaseVersion);
     const Case cases[] = {
-        { "a later parameter appended", [] (Table& t) { t.rows.push_back (Table::mix()); }, laterVersion, "" },
+        { "a later parameter appended", [] (Table& t) { t.rows.push_back (Table::blend()); }, laterVersion, "" },
         { "a key given twice", [] (Table& t) { t.rows[3].key = t.rows[1].key; }, project_version::code, "(threshold): its key is already parameter 1's" },
         { "a key that is no symbol", [] (Table& t) { t.rows[5].key = "makeup gain"; }, project_version::code, "(makeup gain): its key is not a symbol" },
         { "a later parameter inserted among the released ones",
-          [] (Table& t) { t.rows.insert (t.rows.begin() + 4, Table::mix()); }, laterVersion,
+          [] (Table& t) { t.rows.insert (t.rows.begin() + 4, Table::blend()); }, laterVersion,
           "(detect): added in " + first + " but after a parameter of " + later },
-        { "a parameter from a version still to come", [] (Table& t) { t.rows.push_back (Table::mix()); }, project_version::code,
-          "(mix): added in " + later + ", after this version (" + now + ")" },
+        { "a parameter from a version still to come", [] (Table& t) { t.rows.push_back (Table::blend()); }, project_version::code,
+          "(blend): added in " + later + ", after this version (" + now + ")" },
         { "a released parameter restoring anything but 0", [] (Table& t) { t.rows[0].absentValue = 0.5f; }, project_version::code,
           "(ratio): of the first release" },
         { "an absent value no parameter can hold",
-          [] (Table& t) { t.rows.push_back (Table::mix()); t.rows.back().absentValue = std::numeric_limits<float>::quiet_NaN(); }, laterVersion,
-          "(mix): its absent value is not a normalised value" },
+          [] (Table& t) { t.rows.push_back (Table::blend()); t.rows.back().absentValue = std::numeric_limits<float>::quiet_NaN(); }, laterVersion,
+          "(blend): its absent value is not a normalised value" },
     };
     for (const auto& c : cases)
     {
@@ -117,37 +118,37 @@ TEST (ParameterHistory, TheRulesCatchWhatWouldChangeUsersSessions)
 TEST (ParameterHistory, RehearsalOldStatesRestoreTheAbsentValue)
 {
     Table table;
-    table.rows.push_back (Table::mix());
+    table.rows.push_back (Table::blend());
     table.refresh();
-    const int mix = table.description.numParameters - 1;
+    const int blend = table.description.numParameters - 1;
 
     QuelvoxAudioProcessor released;
     for (int i = 0; i < released.getNumParameters(); ++i)
-        released.setParameter (i, 0.1f + 0.07f * (float) i);
+        released.setParameter (i, 0.1f + 0.07f * (float) (i % 12));
     juce::MemoryBlock oldState;
     released.getStateInformation (oldState);
 
     TableProcessor later (table.description);
-    later.setParameter (mix, 0.25f);
+    later.setParameter (blend, 0.25f);
     later.setStateInformation (oldState.getData(), (int) oldState.getSize());
-    for (int i = 0; i < mix; ++i)
+    for (int i = 0; i < blend; ++i)
         EXPECT_EQ (later.getParameter (i), released.getParameter (i)) << i;
-    EXPECT_EQ (later.getParameter (mix), 1.0f);
+    EXPECT_EQ (later.getParameter (blend), 1.0f);
 
     // Its own state keeps its own value; the released parameters of the first release still
     // restore 0 from a state without them.
-    later.setParameter (mix, 0.25f);
+    later.setParameter (blend, 0.25f);
     juce::MemoryBlock newState;
     later.getStateInformation (newState);
     TableProcessor again (table.description);
     again.setStateInformation (newState.getData(), (int) newState.getSize());
-    EXPECT_EQ (again.getParameter (mix), 0.25f);
+    EXPECT_EQ (again.getParameter (blend), 0.25f);
 
-    const auto bare = juce::String ("<quelvox mix=\"0.5\"/>");
+    const auto bare = juce::String ("<quelvox blend=\"0.5\"/>");
     juce::MemoryBlock bareState;
     juce::AudioProcessor::copyXmlToBinary (*juce::parseXML (bare), bareState);
     again.setStateInformation (bareState.getData(), (int) bareState.getSize());
-    EXPECT_EQ (again.getParameter (mix), 0.5f);
+    EXPECT_EQ (again.getParameter (blend), 0.5f);
     EXPECT_EQ (again.getParameter (0), 0.0f);
 }
 
@@ -156,7 +157,7 @@ TEST (ParameterHistory, RehearsalOldStatesRestoreTheAbsentValue)
 TEST (ParameterHistory, RehearsalNoReleasedPortMoves)
 {
     Table table;
-    table.rows.push_back (Table::mix());
+    table.rows.push_back (Table::blend());
     table.refresh();
 
     for (int channels : { 1, 2 })
@@ -172,7 +173,7 @@ TEST (ParameterHistory, RehearsalNoReleasedPortMoves)
             EXPECT_EQ (later[i].item, released[i].item) << i;
             EXPECT_EQ (later[i].optional, released[i].optional) << i;
         }
-        EXPECT_EQ (later.back().symbol, "mix");
+        EXPECT_EQ (later.back().symbol, "blend");
         EXPECT_EQ (later.back().kind, lv2_binding::PortKind::control);
         EXPECT_TRUE (later.back().optional);
     }
@@ -185,10 +186,10 @@ TEST (ParameterHistory, RehearsalNoReleasedPortMoves)
     const auto laterTtl = lv2_binding::turtleFor (quelvox::identity, table.description, "q.so").dsp;
     EXPECT_NE (releasedTtl.find ("lv2:minorVersion " + std::to_string (minor) + " ;"), std::string::npos);
     EXPECT_NE (laterTtl.find ("lv2:minorVersion " + std::to_string (minor + 2) + " ;"), std::string::npos);
-    const auto mixPort = laterTtl.find ("lv2:symbol \"mix\"");
-    ASSERT_NE (mixPort, std::string::npos);
-    const auto mixEnd = laterTtl.find ("]", mixPort);
-    EXPECT_NE (laterTtl.substr (mixPort, mixEnd - mixPort).find ("lv2:connectionOptional"), std::string::npos);
+    const auto blendPort = laterTtl.find ("lv2:symbol \"blend\"");
+    ASSERT_NE (blendPort, std::string::npos);
+    const auto blendEnd = laterTtl.find ("]", blendPort);
+    EXPECT_NE (laterTtl.substr (blendPort, blendEnd - blendPort).find ("lv2:connectionOptional"), std::string::npos);
 }
 
 #if VK_WITH_RENDERER
@@ -196,10 +197,10 @@ TEST (ParameterHistory, RehearsalNoReleasedPortMoves)
 TEST (ParameterHistory, RehearsalTheRendererTakesIt)
 {
     Table table;
-    table.rows.push_back (Table::mix());
+    table.rows.push_back (Table::blend());
     table.refresh();
     TableProcessor later (table.description);
-    const auto setting = render::parseSetting (later, "mix=0.3");
+    const auto setting = render::parseSetting (later, "blend=0.3");
     EXPECT_EQ (setting.index, table.description.numParameters - 1);
     EXPECT_FLOAT_EQ (setting.display, 0.3f);
 }
@@ -210,19 +211,19 @@ TEST (ParameterHistory, RehearsalTheRendererTakesIt)
 TEST (ParameterHistory, RehearsalTheEditorSaysItHasNoControl)
 {
     Table table;
-    table.rows.push_back (Table::mix());
+    table.rows.push_back (Table::blend());
     table.refresh();
     EXPECT_EQ (PanelEditor::problemsOf (QuelvoxAudioProcessorEditor::controls, table.description, QuelvoxAudioProcessorEditor::look),
-               std::vector<std::string> { "mix: shapes the sound and has no control" });
+               std::vector<std::string> { "blend: shapes the sound and has no control" });
 
     // Its control goes in a strip below the design's area, never into it.
-    const int mix = table.description.numParameters - 1;
+    const int blend = table.description.numParameters - 1;
     auto controls = QuelvoxAudioProcessorEditor::controls;
     auto look = QuelvoxAudioProcessorEditor::look;
-    look.stripHeight = std::max (look.stripHeight, 24);
-    controls.push_back ({ mix, PanelEditor::ControlKind::knob, { 450, 138, 18, 18 }, "mix knob" });
+    look.stripHeight += 24;
+    controls.push_back ({ blend, PanelEditor::ControlKind::knob, { 450, 138, 18, 18 }, "blend knob" });
     EXPECT_EQ (PanelEditor::problemsOf (controls, table.description, look),
-               std::vector<std::string> { "mix knob: a later parameter's control outside the strip below the design" });
-    controls.back().bounds = { 450, look.height + 3, 18, 18 };
+               std::vector<std::string> { "blend knob: a later parameter's control outside the strip below the design" });
+    controls.back().bounds = { 450, look.height + look.stripHeight - 21, 18, 18 };
     EXPECT_EQ (PanelEditor::problemsOf (controls, table.description, look), std::vector<std::string> {});
 }

@@ -38,6 +38,10 @@ TEST (ParameterText, EachUnitReadsAsPeopleReadIt)
         { quelvoxRow (quelvox::stereoLinked), 0.5f, "not linked" },   // on strictly above one half
         { varimoRow (varimo::direction), 1.0f, "MS > LR" },
         { varimoRow (varimo::midGain), std::numeric_limits<float>::quiet_NaN(), "- dB" },
+        { quelvoxRow (quelvox::mix), 40.0f, "40 %" },
+        { quelvoxRow (quelvox::range), 80.0f, "80.0 dB" },
+        { quelvoxRow (quelvox::range), 80.5f, "no limit" },   // the top of the range in words, no unit
+        { quelvoxRow (quelvox::stereoMode), 1.0f, "mid/side" },
     };
     for (const auto& c : cases)
     {
@@ -84,6 +88,13 @@ TEST (ParameterText, TypedTextIsReadBackOrRefused)
         { varimoRow (varimo::direction), "lr2ms", 0.0f },
         { varimoRow (varimo::direction), "ms > lr", 1.0f },
         { quelvoxRow (quelvox::detect), "256 samples", 256.0f },
+        { quelvoxRow (quelvox::mix), "40 %", 40.0f },
+        { quelvoxRow (quelvox::mix), "40%", 40.0f },
+        { quelvoxRow (quelvox::range), "12 dB", 12.0f },
+        { quelvoxRow (quelvox::range), "No Limit", 81.0f },
+        { quelvoxRow (quelvox::range), "none", 81.0f },
+        { quelvoxRow (quelvox::stereoMode), "ms", 1.0f },
+        { quelvoxRow (quelvox::stereoMode), "left/right", 0.0f },
     };
     for (const auto& c : cases)
     {

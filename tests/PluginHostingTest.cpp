@@ -272,7 +272,7 @@ static void expectHostValuesFollowARestoredState (const PluginUnderTest& plugin,
 {
     const int n = plugin.entry.description.numParameters;
     for (int i = 0; i < n; ++i)
-        source.getParameters()[i]->setValue (0.1f + 0.07f * (float) i);
+        source.getParameters()[i]->setValue (0.1f + 0.07f * (float) (i % 12));
 
     // The host's own saved state: the plug-in's blob in the format's wrapping.
     juce::MemoryBlock saved;

@@ -71,3 +71,23 @@ TEST (Readout, LinearSliderValue)
 
     EXPECT_EQ (readout::linearSliderValue ("averaging", std::numeric_limits<float>::quiet_NaN()), 0.0f);
 }
+
+// The text at a slider's right: the mix in whole percent, the range in whole dB or in words above
+// 80, any other the value with two decimals; the reduction meter's number with one.
+TEST (Readout, LinearSliderTextAndReduction)
+{
+    struct Case { const char* name; float value; const char* shown; };
+    const Case cases[] = {
+        { "mix", 100.0f, "100 %" }, { "Mix", 39.6f, "40 %" }, { "mix", std::numeric_limits<float>::quiet_NaN(), "0 %" },
+        { "range", 12.0f, "12 dB" }, { "range", 80.0f, "80 dB" }, { "range", 81.0f, "no limit" },
+        { "mid gain", -3.5f, "-3.50" }, { "averaging", 3.0f, "2.00" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (readout::linearSliderText (c.name, c.value), c.shown) << c.name << " at " << c.value;
+
+    EXPECT_EQ (readout::reductionText (6.26f), "6.3");
+    EXPECT_EQ (readout::reductionText (0.0f), "0.0");
+    EXPECT_EQ (readout::reductionText (-1.0f), "0.0");
+    EXPECT_EQ (readout::reductionText (std::numeric_limits<float>::quiet_NaN()), "0.0");
+    EXPECT_EQ (readout::reductionText (1.0e30f), "999.9");
+}

@@ -117,6 +117,23 @@ std::vector<Spec> specs()
               const auto& [index, value] = writes[block % 12];
               p.setParameter (index, value);
           }, bursts },
+
+        // 9.1.0: the mix, the range and the stereo mode (the renders above stay as they were).
+        { "quelvox-parallel-midside-range", quelvoxPlugin, 2,
+          { { quelvox::ratio, 0.2f }, { quelvox::threshold, 0.6f }, { quelvox::mix, 0.6f },
+            { quelvox::range, quelvox::rangeFromDb (12.0f) }, { quelvox::stereoMode, 1.0f } }, { 128 }, nullptr, bursts },
+        { "quelvox-parallel-expander-mono", quelvoxPlugin, 1,
+          { { quelvox::ratio, 0.95f }, { quelvox::threshold, 0.5f }, { quelvox::mix, 0.3f },
+            { quelvox::range, quelvox::rangeFromDb (30.0f) }, { quelvox::rmsOrPeak, 1.0f } }, { 64 }, nullptr, steps },
+        { "quelvox-mix-range-mode-automation", quelvoxPlugin, 2, {}, { 100, 0, 1, 257, 64 },
+          [] (PluginProcessor& p, int block, juce::Random& r)
+          {
+              const float hostile[] = { nan, inf, -inf, 1.0e30f, -2.0f };
+              p.setParameter (quelvox::mix, block % 7 == 3 ? hostile[(block / 7) % 5] : r.nextFloat());
+              p.setParameter (quelvox::range, block % 5 == 2 ? hostile[(block / 5) % 5] : r.nextFloat());
+              p.setParameter (quelvox::stereoMode, block % 9 == 4 ? hostile[(block / 9) % 5] : r.nextFloat());
+              p.setParameter (quelvox::threshold, r.nextFloat());
+          }, steps },
     };
 }
 

@@ -170,8 +170,8 @@ TEST_P (Vst3Binding, ComponentStateIsTheVst2BankAroundTheBlob)
     auto reference = plugin.create();
     for (int i = 0; i < numParametersOf (plugin); ++i)
     {
-        hosted->getParameters()[i]->setValue (0.09f * (float) i);
-        reference->setParameter (i, 0.09f * (float) i);
+        hosted->getParameters()[i]->setValue (0.09f * (float) (i % 12));
+        reference->setParameter (i, 0.09f * (float) (i % 12));
     }
     juce::MemoryBlock blob;
     reference->getStateInformation (blob);
@@ -208,14 +208,14 @@ TEST_P (Vst3Binding, StatesMoveBetweenTheVst2AndVst3Builds)
         vst2_host::Vst2Plugin vst2 (plugin.bundles.vst2);
         ASSERT_NE (vst2.effect, nullptr) << dlerror();
         for (int i = 0; i < n; ++i)
-            vst2.effect->setParameter (vst2.effect, i, 0.9f - 0.07f * (float) i);
+            vst2.effect->setParameter (vst2.effect, i, 0.9f - 0.07f * (float) (i % 12));
         const auto chunk = vst2.chunk (false);
 
         auto hosted = loadVst3 (plugin);
         ASSERT_NE (hosted, nullptr);
         setComponentState (*hosted, containerFor (plugin, chunk));
         for (int i = 0; i < n; ++i)
-            EXPECT_EQ (hosted->getParameters()[i]->getValue(), 0.9f - 0.07f * (float) i) << i;
+            EXPECT_EQ (hosted->getParameters()[i]->getValue(), 0.9f - 0.07f * (float) (i % 12)) << i;
     }
 
     // VST3 -> VST2: the chunk inside the VST3 state goes to a VST2 instance as is.
@@ -223,7 +223,7 @@ TEST_P (Vst3Binding, StatesMoveBetweenTheVst2AndVst3Builds)
         auto hosted = loadVst3 (plugin);
         ASSERT_NE (hosted, nullptr);
         for (int i = 0; i < n; ++i)
-            hosted->getParameters()[i]->setValue (0.05f + 0.08f * (float) i);
+            hosted->getParameters()[i]->setValue (0.05f + 0.08f * (float) (i % 12));
         const auto state = componentState (*hosted);
         ASSERT_GT (state.getSize(), 176u);
         const juce::MemoryBlock chunk (static_cast<const char*> (state.getData()) + 176, state.getSize() - 176);
@@ -232,7 +232,7 @@ TEST_P (Vst3Binding, StatesMoveBetweenTheVst2AndVst3Builds)
         ASSERT_NE (vst2.effect, nullptr);
         vst2.setChunk (chunk, false);
         for (int i = 0; i < n; ++i)
-            EXPECT_EQ (vst2.effect->getParameter (vst2.effect, i), 0.05f + 0.08f * (float) i) << i;
+            EXPECT_EQ (vst2.effect->getParameter (vst2.effect, i), 0.05f + 0.08f * (float) (i % 12)) << i;
     }
 }
 

@@ -41,10 +41,11 @@ std::vector<Port> portsOf (const ProcessorDescription& description, int channels
         }
     }
 
+    // A mono variant has no port for what needs two channels.
     const auto controls = [&] (bool released)
     {
         for (int i = 0; i < description.numParameters; ++i)
-            if (const auto& d = description.parameters[i]; (d.since == firstReleaseVersion) == released)
+            if (const auto& d = description.parameters[i]; (d.since == firstReleaseVersion) == released && (channels >= 2 || ! d.stereoOnly))
                 ports.push_back ({ PortKind::control, d.key, d.name, i, ! released });
     };
     controls (true);

@@ -50,6 +50,7 @@ std::string unitOf (DisplayUnit unit)
         case DisplayUnit::decibels:           return "units:db";
         case DisplayUnit::seconds:            return "units:s";
         case DisplayUnit::samples:            return "units:frame";
+        case DisplayUnit::percent:            return "units:pc";
         case DisplayUnit::tensOfMicroseconds: return "[\n\t\t\ta units:Unit ;\n\t\t\trdfs:label \"tens of microseconds\" ;\n"
                                                      "\t\t\tunits:symbol \"\xc3\x97" "10 \xc2\xb5s\" ;\n"
                                                      "\t\t\tunits:render \"%f \xc3\x97" "10 \xc2\xb5s\"\n\t\t]";
@@ -85,6 +86,9 @@ void writeControl (std::ostream& out, const ParameterDescriptor& d, bool optiona
     if (const auto unit = unitOf (d.unit); ! unit.empty())
         out << " ;\n\t\tunits:unit " << unit;
 
+    if (d.topWord.shown != nullptr)
+        out << " ;\n\t\tlv2:scalePoint [\n\t\t\trdfs:label " << quoted (d.topWord.shown) << " ;\n\t\t\trdf:value "
+            << numberText (range.maximum) << "\n\t\t]";
     if (d.isToggle())
         out << " ;\n\t\tlv2:scalePoint [\n\t\t\trdfs:label " << quoted (d.shownWords.off) << " ;\n\t\t\trdf:value 0\n\t\t] , [\n"
             << "\t\t\trdfs:label " << quoted (d.shownWords.on) << " ;\n\t\t\trdf:value 1\n\t\t]";

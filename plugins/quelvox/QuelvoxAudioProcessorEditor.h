@@ -3,9 +3,11 @@
 #include "QuelvoxAudioProcessor.h"
 #include "lookandfeel/PanelEditor.h"
 
-// ++quelvox's fixed 474 x 186 window: six large knobs (ratio, threshold, attack, release, soft
-// knee, RMS response) labelled underneath, input and makeup gain knobs that carry the meters, a
-// colour knob, and the detection and link toggles.
+// ++quelvox's fixed window: the design's 474 x 186 panel with six large knobs (ratio, threshold,
+// attack, release, soft knee, RMS response) labelled underneath, input and makeup gain knobs that
+// carry the meters, a colour knob, and the detection and link toggles; below it a 30-pixel strip
+// with the mix and range sliders, the stereo-mode toggle (stereo instances only) and the
+// gain-reduction meter.
 //
 // The panel's pattern with its defaults: every control writes through the notifying setter (the
 // colour knob included, which recolours at the next tick), and the palette starts from the

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <type_traits>
 #include <vector>
 
 using namespace quelvox;
@@ -91,6 +92,9 @@ QuelvoxEngine::QuelvoxEngine()
 {
     lastParameters[inGain] = 0.5f;
     lastParameters[makeupGain] = 0.0f;
+    // Fully wet, no limit: the sound from before the mix and the range, from the first frame.
+    lastParameters[mix] = 1.0f;
+    lastParameters[range] = 1.0f;
     CompInit();
 }
 
@@ -145,10 +149,11 @@ void QuelvoxEngine::prefault() noexcept
 
 void QuelvoxEngine::initialiseDerivedValues (const std::atomic<float>* parameters)
 {
-    for (int index : { ratio, threshold, softKnee, attack, release, detect })
+    for (int index : { ratio, threshold, softKnee, range, attack, release, detect })
         lastParameters[index] = load (parameters, index);
     inGainTarget = rampTarget (parameters, inGain, lastParameters[inGain]);
     makeupGainTarget = rampTarget (parameters, makeupGain, lastParameters[makeupGain]);
+    mixTarget = rampTarget (parameters, mix, lastParameters[mix]);
 
     CompSetThreshold();   // builds the gain table too
     setRmsWindow();
@@ -160,6 +165,7 @@ void QuelvoxEngine::settle (const std::atomic<float>* parameters, double sampleR
     startBlock (parameters, sampleRate, 0, false);
     lastParameters[inGain] = inGainTarget = rampTarget (parameters, inGain, inGainTarget);
     lastParameters[makeupGain] = makeupGainTarget = rampTarget (parameters, makeupGain, makeupGainTarget);
+    lastParameters[mix] = mixTarget = rampTarget (parameters, mix, mixTarget);
 
     std::fill (rmsBuffer, rmsBuffer + rmsCapacity, 0.0f);
     rmsSum = 0.0f;
@@ -210,6 +216,8 @@ void QuelvoxEngine::CompInitGainTable()
     curveSlope = ratioToDisplay (lastParameters[ratio]);
     curveThresholdDb = thresholdToDb (lastParameters[threshold]);
     curveKneeWidth = 2.0f * kneeHalfWidthDb (curveKnee);
+    curveFloorDb = rangeIsLimited (lastParameters[range]) ? -rangeToDb (lastParameters[range])
+                                                          : -std::numeric_limits<float>::infinity();
 
     if (++generation == 0)
     {
@@ -247,7 +255,11 @@ float QuelvoxEngine::curveGain (int i) const noexcept
             g = (T - LdB) * (1.0f - R) * (LdB - kneeBottomDb) / w;
     }
 
-    // A NaN gain (which no curve the engine can read gives) would take the ceiling too.
+    // The range limits the reduction (without a limit the floor is minus infinity, which no
+    // gain is below). A NaN gain (which no curve the engine can read gives) would take the
+    // ceiling.
+    if (g < curveFloorDb)
+        g = curveFloorDb;
     return power_of_ten::asFloat ((double) (g <= maximumLiftDb ? g : maximumLiftDb) * 0.05);
 }
 
@@ -445,17 +457,18 @@ bool QuelvoxEngine::takeIfChanged (const std::atomic<float>* parameters, int ind
     return true;
 }
 
-// Threshold and knee move the knee edges and then the curve, a ratio only the curve: whatever
-// changed in a block, the curve is taken once.
+// Threshold and knee move the knee edges and then the curve, a ratio or range only the curve:
+// whatever changed in a block, the curve is taken once.
 void QuelvoxEngine::updateCurve (const std::atomic<float>* parameters)
 {
     const bool ratioChanged = takeIfChanged (parameters, ratio);
     const bool thresholdChanged = takeIfChanged (parameters, threshold);
     const bool kneeChanged = takeIfChanged (parameters, softKnee);
+    const bool rangeChanged = takeIfChanged (parameters, range);
 
     if (thresholdChanged || kneeChanged)
         CompSetThreshold();
-    else if (ratioChanged)
+    else if (ratioChanged || rangeChanged)
         CompInitGainTable();
 }
 
@@ -494,35 +507,49 @@ void QuelvoxEngine::process (float* const* io, int numChannels, int n, const std
         return;
     channelsProcessed = numChannels;
 
-    // Detector mode and link hold for the whole block; exactly 0.5 means peak, unlinked.
+    // Detector mode, link and stereo mode hold for the whole block; exactly 0.5 means peak,
+    // unlinked, left/right. Mid and side are compressed each on its own (a mono instance has
+    // neither).
+    const bool midSide = numChannels == 2 && parameter_reading::switchedOn (lastParameters[stereoMode]);
     const BlockSettings block { parameter_reading::switchedOn (lastParameters[rmsOrPeak]),
-                               parameter_reading::switchedOn (lastParameters[stereoLinked]) };
+                               ! midSide && parameter_reading::switchedOn (lastParameters[stereoLinked]), midSide };
     MeterPeaks peaks (meters);
 
-    // A chunk at a time: the ramps' gains for the chunk, then its frames.
+    // A chunk at a time: the glides' values for the chunk, then its frames.
     constexpr int chunk = chunkLength;
     float* chunkChannels[2];
     for (int start = 0; start < n; start += chunk)
     {
         const int length = std::min (chunk, n - start);
-        const float* inGains = inRamp.chunk (length);
-        const float* makeupGains = makeupRamp.chunk (length);
+        const ChunkInputs inputs { inRamp.chunk (length), makeupRamp.chunk (length), wetSharesFor (length), block.midSide };
+        const bool plain = inputs.wetShares == nullptr && ! inputs.midSide;
         for (int c = 0; c < numChannels; ++c)
             chunkChannels[c] = io[c] + start;
 
-        const auto run = [&] (auto frames) { (this->*frames) (chunkChannels, length, inGains, makeupGains, peaks); };
+        const auto run = [&] (auto frames) { (this->*frames) (chunkChannels, length, inputs, peaks); };
+        const auto pick = [&] (auto channelCount, auto linked)
+        {
+            constexpr int c = decltype (channelCount)::value;
+            constexpr bool l = decltype (linked)::value;
+            if (block.rms)
+                plain ? run (&QuelvoxEngine::processFrames<c, true, l, true>) : run (&QuelvoxEngine::processFrames<c, true, l, false>);
+            else
+                plain ? run (&QuelvoxEngine::processFrames<c, false, l, true>) : run (&QuelvoxEngine::processFrames<c, false, l, false>);
+        };
         if (numChannels == 1)
-            block.rms ? run (&QuelvoxEngine::processFrames<1, true, false>) : run (&QuelvoxEngine::processFrames<1, false, false>);
+            pick (std::integral_constant<int, 1>(), std::false_type());
         else if (block.linked)
-            block.rms ? run (&QuelvoxEngine::processFrames<2, true, true>) : run (&QuelvoxEngine::processFrames<2, false, true>);
+            pick (std::integral_constant<int, 2>(), std::true_type());
         else
-            block.rms ? run (&QuelvoxEngine::processFrames<2, true, false>) : run (&QuelvoxEngine::processFrames<2, false, false>);
+            pick (std::integral_constant<int, 2>(), std::false_type());
     }
 
     peaks.storeTo (meters);
 
+    // The reduction rises after the block's decay, so that the meter shows what is applied now.
     if (part.endsBlock (n))
         endBlock (parameters, meters);
+    meters.raiseReduction (appliedGain());
 }
 
 // Where the host's block starts: whatever the changed parameters derive, the switches, and the
@@ -535,6 +562,7 @@ void QuelvoxEngine::startBlock (const std::atomic<float>* parameters, double sam
     updateRmsWindow (parameters);
     lastParameters[rmsOrPeak] = parameters[rmsOrPeak].load (std::memory_order_relaxed);
     lastParameters[stereoLinked] = parameters[stereoLinked].load (std::memory_order_relaxed);
+    lastParameters[stereoMode] = parameters[stereoMode].load (std::memory_order_relaxed);
 
     if (! processed)
         return;
@@ -542,8 +570,24 @@ void QuelvoxEngine::startBlock (const std::atomic<float>* parameters, double sam
     const float r = hostLength > 0 ? 1.0f / (float) hostLength : 0.0f;
     inGainTarget = rampTarget (parameters, inGain, inGainTarget);
     makeupGainTarget = rampTarget (parameters, makeupGain, makeupGainTarget);
+    mixTarget = rampTarget (parameters, mix, mixTarget);
     inRamp.start (lastParameters[inGain], (inGainTarget - lastParameters[inGain]) * r);
     makeupRamp.start (lastParameters[makeupGain], (makeupGainTarget - lastParameters[makeupGain]) * r);
+    wetShare = lastParameters[mix];
+    wetStep = (mixTarget - lastParameters[mix]) * r;
+}
+
+// The next n wet shares (n at most a chunk), or null when the chunk is fully wet throughout.
+const float* QuelvoxEngine::wetSharesFor (int n) noexcept
+{
+    if (wetShare == 1.0f && wetStep == 0.0f)
+        return nullptr;
+    for (int s = 0; s < n; ++s)
+    {
+        wetShares[s] = wetShare;
+        wetShare += wetStep;
+    }
+    return wetShares;
 }
 
 // Where the host's block ends: the ramps land on their targets (read again now), whatever float
@@ -552,6 +596,7 @@ void QuelvoxEngine::endBlock (const std::atomic<float>* parameters, MeterLevels&
 {
     lastParameters[inGain] = inGainTarget = rampTarget (parameters, inGain, inGainTarget);
     lastParameters[makeupGain] = makeupGainTarget = rampTarget (parameters, makeupGain, makeupGainTarget);
+    lastParameters[mix] = mixTarget = rampTarget (parameters, mix, mixTarget);
     meters.decayMeters();
 }
 
@@ -562,10 +607,27 @@ void QuelvoxEngine::endBlock (const std::atomic<float>* parameters, MeterLevels&
 // sample * input gain; then per frame the level (|x|, or the RMS level), the envelopes advanced by
 // their factors, the envelope and gain rules; then the output x * gain * makeup. Everything the
 // serial pass touches lives in locals and goes back to the members once.
-template <int numChannels, bool rms, bool linked>
-void QuelvoxEngine::processFrames (float* const* io, int n, const float* inGains, const float* makeupGains, MeterPeaks& peaks)
+//
+// In mid/side the channels are encoded after the input gain (mid half the sum, side half the
+// difference) and decoded after the makeup (left the sum, right the difference), so that the
+// detector, the envelopes and the gains work on mid and side, as the renderer's chain of an
+// encoding ++varimo, an unlinked ++quelvox and a decoding ++varimo would. Below fully wet, the
+// dry signal is the input after the input gain, in step with the wet (the engine has no delay),
+// and the output is wet * share + dry * (1 - share): exactly the wet at 1, exactly the dry at 0.
+template <int numChannels, bool rms, bool linked, bool plain>
+void QuelvoxEngine::processFrames (float* const* io, int n, const ChunkInputs& inputs, MeterPeaks& peaks)
 {
-    applyInputGain<numChannels> (io, n, inGains, peaks);
+    applyInputGain<numChannels> (io, n, inputs.inGains, peaks);
+
+    float dry[numChannels][chunkLength];
+    if constexpr (! plain)
+    {
+        if (inputs.wetShares != nullptr)
+            for (int c = 0; c < numChannels; ++c)
+                std::copy (io[c], io[c] + n, dry[c]);
+        if (numChannels == 2 && inputs.midSide)
+            encodeMidSide (io, n);
+    }
 
     float values[numChannels * chunkLength];
     detectionValues<numChannels, rms> (io, n, values);
@@ -574,7 +636,16 @@ void QuelvoxEngine::processFrames (float* const* io, int n, const float* inGains
     float gains[linked ? 1 : numChannels][chunkLength];
     envelopesAndGains<numChannels, rms, linked> (values, n, gains);
 
-    applyGainAndMakeup<numChannels, linked> (io, n, gains, makeupGains, peaks);
+    applyGainAndMakeup<numChannels, linked> (io, n, gains, inputs.makeupGains);
+
+    if constexpr (! plain)
+    {
+        if (numChannels == 2 && inputs.midSide)
+            decodeMidSide (io, n);
+        if (inputs.wetShares != nullptr)
+            mixWithDry<numChannels> (io, dry, n, inputs.wetShares);
+    }
+    raisePeaks<numChannels> (peaks.out1, peaks.out2, io, n);
 }
 
 // The input gain, in place, and the input meters.
@@ -658,13 +729,45 @@ forcedinline void QuelvoxEngine::envelopesAndGains (const float* values, int n, 
     keep (ring);
 }
 
-// The gain and the makeup, and the output meters.
+// The gain and the makeup.
 template <int numChannels, bool linked>
-forcedinline void QuelvoxEngine::applyGainAndMakeup (float* const* io, int n, const float (*gains)[chunkLength], const float* makeupGains,
-                                                     MeterPeaks& peaks) noexcept
+forcedinline void QuelvoxEngine::applyGainAndMakeup (float* const* io, int n, const float (*gains)[chunkLength],
+                                                     const float* makeupGains) noexcept
 {
     for (int c = 0; c < numChannels; ++c)
         for (int s = 0; s < n; ++s)
             io[c][s] = io[c][s] * gains[linked ? 0 : c][s] * makeupGains[s];
-    raisePeaks<numChannels> (peaks.out1, peaks.out2, io, n);
+}
+
+// As ++varimo encodes and decodes at unity gains (its "LR > MS" and "MS > LR").
+void QuelvoxEngine::encodeMidSide (float* const* io, int n) noexcept
+{
+    float* a = io[0];
+    float* b = io[1];
+    for (int s = 0; s < n; ++s)
+    {
+        const float l = a[s], r = b[s];
+        a[s] = (l + r) * 0.5f;
+        b[s] = (l - r) * 0.5f;
+    }
+}
+
+void QuelvoxEngine::decodeMidSide (float* const* io, int n) noexcept
+{
+    float* a = io[0];
+    float* b = io[1];
+    for (int s = 0; s < n; ++s)
+    {
+        const float m = a[s], d = b[s];
+        a[s] = m + d;
+        b[s] = m - d;
+    }
+}
+
+template <int numChannels>
+void QuelvoxEngine::mixWithDry (float* const* io, const float (*dry)[chunkLength], int n, const float* wetShares) noexcept
+{
+    for (int c = 0; c < numChannels; ++c)
+        for (int s = 0; s < n; ++s)
+            io[c][s] = io[c][s] * wetShares[s] + dry[c][s] * (1.0f - wetShares[s]);
 }

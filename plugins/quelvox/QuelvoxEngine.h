@@ -9,10 +9,12 @@
 
 #include <atomic>
 #include <cstdint>
+#include <limits>
 
-// ++quelvox's signal path: a static curve held in a gain table, a peak or RMS detector whose
-// envelope is slew-limited by attack and release factors, optional stereo linking, and input and
-// makeup gains that glide across each block.
+// ++quelvox's signal path: a static curve held in a gain table (its reduction limited by the
+// range), a peak or RMS detector whose envelope is slew-limited by attack and release factors,
+// optional stereo linking or mid/side work, input and makeup gains that glide across each block,
+// and the wet share mixed with the dry input (after the input gain), gliding too.
 //
 // Audio thread only. At the start of each block the engine recomputes what depends on any
 // parameter that differs from the value it last used (lastParameters); the setters never touch the
@@ -91,7 +93,17 @@ private:
 
     struct BlockSettings
     {
-        bool rms, linked;
+        bool rms, linked, midSide;
+    };
+
+    // What a chunk's frames need beyond the curve: the two gains' values frame by frame, the wet
+    // share frame by frame (null: fully wet throughout), and whether the channels are mid and side.
+    struct ChunkInputs
+    {
+        const float* inGains;
+        const float* makeupGains;
+        const float* wetShares;
+        bool midSide;
     };
 
     // The RMS window for a loop to keep in registers: the squares, the square roots, the window
@@ -138,10 +150,11 @@ private:
     void setReleaseCoef (double sampleRate);
     void setRmsWindow();
 
-    // A chunk of frames in passes: input gain, detection values, the serial envelope and gain
-    // pass, gain and makeup.
-    template <int numChannels, bool rms, bool linked>
-    void processFrames (float* const* io, int n, const float* inGains, const float* makeupGains, MeterPeaks&);
+    // A chunk of frames in passes: input gain, (the dry copy, mid/side encoding), detection
+    // values, the serial envelope and gain pass, gain and makeup, (decoding, the mix). `plain`:
+    // left/right and fully wet, the passes in brackets left out.
+    template <int numChannels, bool rms, bool linked, bool plain>
+    void processFrames (float* const* io, int n, const ChunkInputs&, MeterPeaks&);
     template <int numChannels>
     static void applyInputGain (float* const* io, int n, const float* inGains, MeterPeaks&) noexcept;
     template <int numChannels, bool rms>
@@ -149,8 +162,12 @@ private:
     template <int numChannels, bool rms, bool linked>
     void envelopesAndGains (const float* values, int n, float (*gains)[chunkLength]) noexcept;
     template <int numChannels, bool linked>
-    static void applyGainAndMakeup (float* const* io, int n, const float (*gains)[chunkLength], const float* makeupGains,
-                                    MeterPeaks&) noexcept;
+    static void applyGainAndMakeup (float* const* io, int n, const float (*gains)[chunkLength], const float* makeupGains) noexcept;
+    static void encodeMidSide (float* const* io, int n) noexcept;
+    static void decodeMidSide (float* const* io, int n) noexcept;
+    template <int numChannels>
+    static void mixWithDry (float* const* io, const float (*dry)[chunkLength], int n, const float* wetShares) noexcept;
+    const float* wetSharesFor (int n) noexcept;
 
     float curveGain (int i) const noexcept;
     static float envelopeRule (float v, float& attackEnv, float& releaseEnv) noexcept;
@@ -176,10 +193,12 @@ private:
     // The curve the gain table follows: slope R, threshold T in dB, knee amount k and width w in dB
     // (set by CompInitGainTable), with the knee edges. Until the first curve, unity everywhere.
     float curveSlope = 1.0f, curveThresholdDb = 0.0f, curveKnee = 0.0f, curveKneeWidth = 0.0f;
+    // The range as the lowest gain in dB the curve gives (minus infinity: no limit).
+    float curveFloorDb = -std::numeric_limits<float>::infinity();
 
-    // The parameter values the derived state was last computed from. Entries 5 (makeupgain) and
-    // 10 (ingain) are also the positions of the two gain ramps; 7 and 8 hold this block's
-    // detector mode and link switch.
+    // The parameter values the derived state was last computed from. Entries 5 (makeupgain),
+    // 10 (ingain) and 11 (mix) are also the positions of the three glides; 7, 8 and 13 hold this
+    // block's detector mode, link switch and stereo mode.
     float lastParameters[quelvox::numParameters] {};
 
     float thresholdLin = 1.0f;
@@ -197,6 +216,10 @@ private:
     // The gain targets of the host block in hand; a NaN target reads as the one used before.
     float inGainTarget = 0.5f, makeupGainTarget = 0.0f;
     GainRamp inRamp { gain_laws::plusMinus20dB }, makeupRamp { quelvox::makeupGainLaw };
+    // The wet share glides in equal float steps from its position (lastParameters[mix]) to its
+    // target over the host's block, as the gains' positions do.
+    float mixTarget = 1.0f, wetShare = 1.0f, wetStep = 0.0f;
+    float wetShares[chunkLength];
 
     JUCE_DECLARE_NON_COPYABLE (QuelvoxEngine)
 };

@@ -32,6 +32,13 @@ const ParameterDescriptor parameterTable[numParameters] = {
     amountParameter ("color", "Colour", 0.0f).editorOnly(),
     numberParameter ("ingain", "Input gain", Unit::decibels, -20.0f, 20.0f, 0.0f, 0.5f, inGainToDb, inGainFromDb)
         .steppedBy (1.0f),
+    // Sessions from before these play as they did: fully wet, no limit, left and right.
+    numberParameter ("mix", "Mix", Unit::percent, 0.0f, 100.0f, 100.0f, 1.0f, mixToPercent, mixFromPercent)
+        .steppedBy (1.0f).addedIn (mixRangeAndModeVersion, 1.0f),
+    numberParameter ("range", "Range", Unit::decibels, 0.0f, 81.0f, 81.0f, 1.0f, rangeToDb, rangeFromDb)
+        .steppedBy (1.0f).wordAbove (rangeLimitedUpTo, "no limit", "none").addedIn (mixRangeAndModeVersion, 1.0f),
+    toggleParameter ("stereomode", "Stereo mode", 0.0f, { "left/right", "mid/side" }, { "lr", "ms" })
+        .forStereoOnly().addedIn (mixRangeAndModeVersion, 0.0f),
 };
 
 // Mono or stereo, the same count in and out.

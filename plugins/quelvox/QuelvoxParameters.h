@@ -24,6 +24,10 @@ enum ParameterIndex
     stereoLinked,   // "stereolinked": above 0.5 both channels share one gain
     color,          // "color": editor colour only
     inGain,         // "ingain", dB -20..20
+    // From 9.1.0:
+    mix,            // "mix": the wet share, 0..100 %, gliding like the gains
+    range,          // "range": the most the curve turns down, dB 0..80, above 80 no limit
+    stereoMode,     // "stereomode": above 0.5 a stereo instance works on mid and side
     numParameters
 };
 
@@ -43,6 +47,18 @@ inline float makeupToDb (float p)           { return 60.0f * p; }
 inline float makeupFromDb (float v)         { return v * 0.016666668f; }
 inline float inGainToDb (float p)           { return 40.0f * p - 20.0f; }
 inline float inGainFromDb (float v)         { return (v + 20.0f) * 0.025f; }
+inline float mixToPercent (float p)         { return 100.0f * p; }
+inline float mixFromPercent (float v)       { return v * 0.01f; }
+inline float rangeToDb (float p)            { return 81.0f * p; }
+inline float rangeFromDb (float v)          { return v * 0.012345679f; }
+
+// The range's knob ends a step above 80 dB in "no limit": the curve then turns down as far as its
+// slope takes it, as it did before the range existed.
+inline constexpr float rangeLimitedUpTo = 80.0f;
+inline bool rangeIsLimited (float p)        { return rangeToDb (p) <= rangeLimitedUpTo; }
+
+// The product version that added the mix, the range and the stereo mode.
+inline constexpr std::uint32_t mixRangeAndModeVersion = 0x090100;
 
 // The engine's laws. The makeup gain: 0..60 dB over 0..1, 10^(3p). The attack time in seconds:
 // 10 us at the display value 1 up to 1 ms at 100 (the time for the envelope to rise 20 dB). The

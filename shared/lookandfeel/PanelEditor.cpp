@@ -4,6 +4,7 @@
 #include "processor/ParameterText.h"
 
 #include "Fonts.h"
+#include "Readout.h"
 #include "processor/ParameterReading.h"
 
 #include <limits>
@@ -40,6 +41,27 @@ PanelEditor::PanelEditor (PluginProcessor& p, const Look& l, const ControlTable&
     editor_display::take();
     for (const auto& control : table)
         addControl (control);
+    if (! look.reductionMeter.isEmpty())
+    {
+        reductionMeter = std::make_unique<ReductionMeter>();
+        addAndMakeVisible (*reductionMeter);
+    }
+}
+
+void PanelEditor::ReductionMeter::show (float reductionDb)
+{
+    const float value = reductionDb > 0.0f ? reductionDb : 0.0f;
+    if (value != shown)
+    {
+        shown = value;
+        repaint();
+    }
+}
+
+void PanelEditor::ReductionMeter::paint (juce::Graphics& g)
+{
+    if (auto* laf = dynamic_cast<vk01LAF*> (&getLookAndFeel()))
+        laf->drawReductionMeter (g, getWidth(), getHeight(), shown);
 }
 
 void PanelEditor::timerCallback()
@@ -84,6 +106,7 @@ PanelEditor::~PanelEditor()
     tooltips.reset();
     for (auto& control : controls)
         control.reset();
+    reductionMeter.reset();
     setLookAndFeel (nullptr);
 }
 
@@ -99,6 +122,8 @@ void PanelEditor::resized()
 {
     for (size_t i = 0; i < controls.size(); ++i)
         controls[i]->setBounds (table[i].bounds);
+    if (reductionMeter != nullptr)
+        reductionMeter->setBounds (look.reductionMeter);
 }
 
 int PanelEditor::parameterOf (const juce::Component* component) const
@@ -239,9 +264,12 @@ void PanelEditor::applyPalette (float x)
 void PanelEditor::refresh()
 {
     showMeterLevels();
+    if (reductionMeter != nullptr)
+        reductionMeter->show (plugin.reduction.load (std::memory_order_relaxed));
     for (size_t i = 0; i < controls.size(); ++i)
     {
         const auto& control = table[i];
+        controls[i]->setVisible (! plugin.descriptorOf (control.parameter).stereoOnly || plugin.getTotalNumInputChannels() >= 2);
         auto* slider = dynamic_cast<juce::Slider*> (controls[i].get());
         float value;
         switch (control.kind)
@@ -349,6 +377,17 @@ std::vector<std::string> PanelEditor::problemsOf (const ControlTable& controlTab
         for (size_t j = 0; j < i; ++j)
             if (area (c).intersects (area (controlTable[j])))
                 problems.push_back (name + ": over " + (controlTable[j].name != nullptr ? controlTable[j].name : "another control"));
+    }
+
+    if (! panel.reductionMeter.isEmpty())
+    {
+        if (! strip.contains (panel.reductionMeter))
+            problems.push_back ("the gain-reduction meter: outside the strip below the design");
+        for (const auto& c : controlTable)
+            if (panel.reductionMeter.intersects (c.bounds))
+                problems.push_back (std::string ("the gain-reduction meter: over ") + (c.name != nullptr ? c.name : "a control"));
+        if (! description.reportsGainReduction)
+            problems.push_back ("a gain-reduction meter for a plug-in that reports none");
     }
 
     for (int p = 0; p < description.numParameters; ++p)

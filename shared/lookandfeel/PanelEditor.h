@@ -23,7 +23,8 @@ public:
     // What tells the two panels apart: the design's size, accent colour and title, where the title
     // pill's right cap stands (and the width of the bar up to it), and the height of the credit
     // pill. Controls of parameters added since the first release go in a strip below the design's
-    // area, which the window grows by, so that the design's area stays as it is, pixel for pixel.
+    // area, which the window grows by, so that the design's area stays as it is, pixel for pixel;
+    // so does a gain-reduction meter (none where its bounds are empty).
     struct Look
     {
         int width, height;
@@ -32,6 +33,7 @@ public:
         int titleRightX, titleBarWidth;
         int creditY;
         int stripHeight = 0;
+        juce::Rectangle<int> reductionMeter {};
     };
 
     // What a control is and how the refresh treats it: a rotary knob or a horizontal slider shows
@@ -96,7 +98,8 @@ protected:
     PanelEditor (PluginProcessor&, const Look&, const ControlTable&);
 
     // What the panel loads from the processor on each tick, without writing anything back: the
-    // meter levels, then each control as its kind says.
+    // meter levels and the reduction, then each control as its kind says (hidden while the
+    // processor has one channel, for a parameter that needs two).
     void refresh();
 
     // The parameter a control is bound to, -1 for none.
@@ -127,6 +130,19 @@ private:
 
     // Hands the processor's four meter levels to the look-and-feel, unchanged.
     void showMeterLevels();
+
+    // The gain reduction the processor reports, in dB, drawn by the look-and-feel; repainted when
+    // the number it shows changed.
+    class ReductionMeter final : public juce::Component
+    {
+    public:
+        void show (float reductionDb);
+        void paint (juce::Graphics&) override;
+
+    private:
+        float shown = 0.0f;
+    };
+    std::unique_ptr<ReductionMeter> reductionMeter;
 
     // Loads a display value into a control without notifying anyone. A NaN (which a host can
     // store) leaves the control where it is; anything else the slider limits to its own range.

@@ -1,5 +1,6 @@
 #include "Readout.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace readout
@@ -68,5 +69,21 @@ juce::String knobText (const juce::String& name, double v, const juce::String& p
 float linearSliderValue (const juce::String& name, float value)
 {
     return name.equalsIgnoreCase ("averaging") ? powerOfTwoBelow (value) : value;
+}
+
+juce::String linearSliderText (const juce::String& name, float value)
+{
+    // Whole numbers as the sliders step; a value a host stored between steps rounds to nearest.
+    const auto whole = [] (float v) { return juce::String (std::isfinite (v) ? std::lround (v) : 0L); };
+    if (name.equalsIgnoreCase ("mix"))
+        return whole (value) + " %";
+    if (name.equalsIgnoreCase ("range"))
+        return value > 80.0f ? juce::String ("no limit") : whole (value) + " dB";
+    return juce::String (linearSliderValue (name, value), 2);
+}
+
+juce::String reductionText (float reductionDb)
+{
+    return juce::String (reductionDb > 0.0f ? std::min (reductionDb, 999.9f) : 0.0f, 1);
 }
 }

@@ -12,4 +12,12 @@ juce::String knobText (const juce::String& name, double value, const juce::Strin
 // The value a linear slider shows: for "averaging", the largest power of two not above it (0 for
 // values of 0 or below, which have no power of two); otherwise the value itself.
 float linearSliderValue (const juce::String& name, float value);
+
+// The text at a linear slider's right: "mix" in whole percent ("40 %"), "range" in whole dB or
+// "no limit" above 80; any other the value above with two decimals.
+juce::String linearSliderText (const juce::String& name, float value);
+
+// The number a gain-reduction meter shows for a reduction in dB: one decimal, "0.0" for none
+// (NaN and below 0 included).
+juce::String reductionText (float reductionDb);
 }

@@ -277,7 +277,6 @@ void vk01LAF::drawLinearSliderThumb (juce::Graphics& g, int x, int y, int width,
     const float t = sliderPos - (float) x;
     const float q = t / (float) width;
     const auto name = slider.getName();
-    const float v = readout::linearSliderValue (name, (float) slider.getValue());
 
     g.setColour (findColour (darkColourId));
     g.fillRect (0, (int) (y + height / 1.2), width + height, height / 6);
@@ -292,13 +291,43 @@ void vk01LAF::drawLinearSliderThumb (juce::Graphics& g, int x, int y, int width,
     // Name at the left, value at the right, each in the text colour over a light copy one pixel
     // to the lower right.
     g.setFont (vk_fonts::font (h));
-    const auto valueText = juce::String (v, 2);
+    const auto valueText = readout::linearSliderText (name, (float) slider.getValue());
     g.setColour (findColour (lightColourId));
     g.drawText (name, x, y, width, height, juce::Justification::topLeft, false);
     g.drawText (valueText, x, y, width, height, juce::Justification::topRight, false);
     g.setColour (findColour (textColourId));
     g.drawText (name, x - 1, y - 1, width, height, juce::Justification::topLeft, false);
     g.drawText (valueText, x - 1, y - 1, width, height, juce::Justification::topRight, false);
+}
+
+//==============================================================================
+// A pill like a toggle's: dark outside, the light inner bar filled in the accent from the right by
+// the reduction (a third of the bar for every 10 dB, full from 30 dB), "gr" at the left and the
+// reduction in dB at the right in the text colour.
+void vk01LAF::drawReductionMeter (juce::Graphics& g, int width, int height, float reductionDb)
+{
+    const float w = (float) width, h = (float) height;
+    g.setColour (findColour (darkColourId));
+    g.fillEllipse (0.0f, 0.0f, h, h);
+    g.fillEllipse (w - h, 0.0f, h, h);
+    g.fillRect (height / 2, 0, width - height, height);
+
+    const juce::Rectangle<float> bar (h / 2.0f, h / 6.0f, w - h, h / 1.5f);
+    g.setColour (findColour (lightColourId));
+    g.fillEllipse (h / 6.0f, h / 6.0f, h / 1.5f, h / 1.5f);
+    g.fillEllipse (w - h / 1.2f, h / 6.0f, h / 1.5f, h / 1.5f);
+    g.fillRect (bar);
+
+    const float amount = reductionDb > 0.0f ? std::min (reductionDb / 30.0f, 1.0f) : 0.0f;
+    if (amount > 0.0f)
+    {
+        g.setColour (findColour (accentColourId));
+        g.fillRect (bar.withLeft (bar.getRight() - amount * bar.getWidth()));
+    }
+
+    g.setColour (findColour (textColourId));
+    vk_fonts::drawFitted (g, "gr", bar, 16.0f, juce::Justification::centredLeft);
+    vk_fonts::drawFitted (g, readout::reductionText (reductionDb) + " dB", bar, 16.0f, juce::Justification::centredRight);
 }
 
 //==============================================================================

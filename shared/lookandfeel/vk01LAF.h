@@ -11,7 +11,8 @@
 //                     with a readout by name;
 //   toggle buttons  - narrow (< 18 px), "play"/"record" transport discs, pills labelled with the
 //                     component name;
-//   linear sliders  - a thumb carrying the slider's name and value over a thin track.
+//   linear sliders  - a thumb carrying the slider's name and value over a thin track;
+// and a gain-reduction meter (drawReductionMeter), a pill filled by the reduction.
 // Colours come from the five palette IDs below, which the owner sets on this object (not on the
 // controls) before the first paint. Message thread only.
 class vk01LAF : public juce::LookAndFeel_V2
@@ -43,6 +44,9 @@ public:
     // the dark colour, sized to the text.
     juce::Rectangle<int> getTooltipBounds (const juce::String& tipText, juce::Point<int> screenPos, juce::Rectangle<int> parentArea) override;
     void drawTooltip (juce::Graphics&, const juce::String& text, int width, int height) override;
+
+    // A gain-reduction meter `width` by `height`, showing a reduction in dB.
+    void drawReductionMeter (juce::Graphics&, int width, int height, float reductionDb);
 
     // The four meter levels (input 1, input 2, output 1, output 2): linear, 1.0 is full scale,
     // stored as given. The owner repaints the level knobs afterwards.

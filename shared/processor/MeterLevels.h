@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cfloat>
+#include <cmath>
 #include <initializer_list>
 
 // The four peak levels a processor keeps for its editor's meters: linear magnitudes (1.0 is full
@@ -16,14 +17,28 @@ struct MeterLevels
     std::atomic<float> inLevel2 { 0.0f };
     std::atomic<float> outLevel1 { 0.0f };
     std::atomic<float> outLevel2 { 0.0f };
+    // The gain reduction in dB (0 while nothing is turned down), for a compressor's meter: raised
+    // to what the engine applies at the end of each of its calls, falling back with the levels.
+    std::atomic<float> reduction { 0.0f };
 
     // Once per block, after its samples: each level is multiplied by the float nearest 0.9, so a
     // meter falls by block count, not by time. An infinite peak (an infinite input sample) would
     // stay infinite; it falls from the largest float instead, like any other peak.
     void decayMeters() noexcept
     {
-        for (auto* level : { &inLevel1, &inLevel2, &outLevel1, &outLevel2 })
+        for (auto* level : { &inLevel1, &inLevel2, &outLevel1, &outLevel2, &reduction })
             level->store (std::min (level->load (std::memory_order_relaxed), FLT_MAX) * 0.9f, std::memory_order_relaxed);
+    }
+
+    // Raises the reduction to that of a linear gain (a gain of 1 or more, or NaN, reduces nothing;
+    // a gain of 0 counts as the largest float).
+    void raiseReduction (float gain) noexcept
+    {
+        if (! (gain < 1.0f))
+            return;
+        const float db = gain > 0.0f ? -20.0f * std::log10 (gain) : FLT_MAX;
+        if (db > reduction.load (std::memory_order_relaxed))
+            reduction.store (db, std::memory_order_relaxed);
     }
 };
 

@@ -14,7 +14,8 @@ enum class DisplayUnit
     seconds,
     samples,
     tensOfMicroseconds,
-    ratio   // a slope: below 1 shown as N:1, above 1 as 1:N
+    ratio,   // a slope: below 1 shown as N:1, above 1 as 1:N
+    percent
 };
 
 // The unit's symbol after a number ("-20 dB"); empty for none and for the ratio, which is written
@@ -27,6 +28,7 @@ constexpr const char* unitSymbol (DisplayUnit unit)
         case DisplayUnit::seconds:            return "s";
         case DisplayUnit::samples:            return "samples";
         case DisplayUnit::tensOfMicroseconds: return "x 10 us";
+        case DisplayUnit::percent:            return "%";
         case DisplayUnit::none:
         case DisplayUnit::ratio:              break;
     }
@@ -46,6 +48,16 @@ struct SwitchWords
 {
     const char* off = nullptr;
     const char* on = nullptr;
+};
+
+// The top of a range that means something else than a number: display values strictly above
+// `from` read as a word ("no limit"), and the word (or `typed`, on a command line) means the
+// range's maximum.
+struct TopWord
+{
+    float from = 0.0f;
+    const char* shown = nullptr;
+    const char* typed = nullptr;
 };
 
 // The product version that first had the parameters of the first release, packed as
@@ -74,8 +86,10 @@ struct ParameterDescriptor
                                 // gives the low end more of the knob's travel)
     bool wholeNumbers = false;  // only whole display values mean something (the RMS window)
     bool soundless = false;     // read by the editor alone (the colour): no effect on the audio
+    bool stereoOnly = false;    // means something with two channels only: mono layouts do not offer it
     SwitchWords shownWords {};  // toggles: as the editors label them
     SwitchWords typedWords {};  // toggles: as the renderer's command line takes them
+    TopWord topWord {};         // the top of the range in words (shown == nullptr: none)
 
     // Its history. A parameter is only ever appended to its plug-in's table, in the order of the
     // versions that added it, and its key is never given to another. Users' sessions from before
@@ -98,6 +112,13 @@ struct ParameterDescriptor
     constexpr ParameterDescriptor whole() const noexcept              { auto d = *this; d.wholeNumbers = true; return d; }
     constexpr ParameterDescriptor startingAt (float v) const noexcept { auto d = *this; d.startValue = v; return d; }
     constexpr ParameterDescriptor editorOnly() const noexcept         { auto d = *this; d.soundless = true; return d; }
+    constexpr ParameterDescriptor forStereoOnly() const noexcept      { auto d = *this; d.stereoOnly = true; return d; }
+    constexpr ParameterDescriptor wordAbove (float from, const char* shown, const char* typed) const noexcept
+    {
+        auto d = *this;
+        d.topWord = { from, shown, typed };
+        return d;
+    }
     constexpr ParameterDescriptor addedIn (std::uint32_t version, float valueWhenAbsent) const noexcept
     {
         auto d = *this;
@@ -107,6 +128,9 @@ struct ParameterDescriptor
     }
 
     bool isToggle() const noexcept { return scale == DisplayScale::toggle; }
+
+    // Whether a display value reads as the top word.
+    bool showsTopWord (float displayValue) const noexcept { return topWord.shown != nullptr && displayValue > topWord.from; }
 
     // The value a new processor starts with, as a display value: the reported display default
     // where that maps to it, so that a host shows 0.5 rather than a float next to it.

@@ -62,6 +62,7 @@ juce::String unitLabel (const ParameterDescriptor& d)
         case DisplayUnit::seconds:            return "s";
         case DisplayUnit::samples:            return "samples";
         case DisplayUnit::tensOfMicroseconds: return micro + "s";
+        case DisplayUnit::percent:            return "%";
         case DisplayUnit::none:
         case DisplayUnit::ratio:              break;
     }
@@ -74,12 +75,15 @@ juce::String valueText (const ParameterDescriptor& d, float displayValue)
         return parameter_reading::switchedOn (displayValue) ? d.shownWords.on : d.shownWords.off;
     if (std::isnan (displayValue))
         return "-";
+    if (d.showsTopWord (displayValue))
+        return d.topWord.shown;
     switch (d.unit)
     {
         case DisplayUnit::decibels:           return fixed (displayValue, 1);
         case DisplayUnit::seconds:            return fixed (displayValue, 2);
         case DisplayUnit::samples:            return fixed (displayValue, 0);
         case DisplayUnit::tensOfMicroseconds: return fixed (10.0 * displayValue, 0);
+        case DisplayUnit::percent:            return fixed (displayValue, 0);
         case DisplayUnit::ratio:
             if (! (displayValue > 0.0f))
                 return fixed (displayValue, 2);
@@ -91,7 +95,7 @@ juce::String valueText (const ParameterDescriptor& d, float displayValue)
 
 juce::String valueWithUnit (const ParameterDescriptor& d, float displayValue)
 {
-    const auto unit = unitLabel (d);
+    const auto unit = d.showsTopWord (displayValue) ? juce::String() : unitLabel (d);
     return valueText (d, displayValue) + (unit.isEmpty() ? juce::String() : " " + unit);
 }
 
@@ -115,11 +119,15 @@ std::optional<float> parseValue (const ParameterDescriptor& d, const juce::Strin
         return std::nullopt;
     }
 
+    if (d.topWord.shown != nullptr && (text.equalsIgnoreCase (d.topWord.shown) || text.equalsIgnoreCase (d.topWord.typed)))
+        return d.displayMax;
+
     switch (d.unit)
     {
         case DisplayUnit::decibels:           value = numberWithUnit (text, { { "dB", 1.0 } }); break;
         case DisplayUnit::seconds:            value = numberWithUnit (text, { { "s", 1.0 }, { "ms", 0.001 } }); break;
         case DisplayUnit::samples:            value = numberWithUnit (text, { { "samples", 1.0 } }); break;
+        case DisplayUnit::percent:            value = numberWithUnit (text, { { "%", 1.0 } }); break;
         case DisplayUnit::tensOfMicroseconds:
             value = numberWithUnit (text, { { "\xc2\xb5s", 0.1 }, { "us", 0.1 }, { "ms", 100.0 } });
             break;

@@ -70,6 +70,9 @@ juce::String describeValues (PluginProcessor& processor, int index)
     const auto range = number (d.displayMin) + " .. " + number (d.displayMax);
     if (d.isToggle())
         return juce::String (d.typedWords.off) + " or " + d.typedWords.on + " (or " + range + ")";
+    if (d.topWord.shown != nullptr)
+        return number (d.displayMin) + " .. " + number (d.topWord.from) + unitText (d.unit) + ", or " + d.topWord.typed + " ("
+             + d.topWord.shown + ")";
     if (d.unit == DisplayUnit::ratio)
         return "a ratio from " + number (1.0f / d.displayMin) + ":1 (compresses) through 1:1 to 1:" + number (d.displayMax) + " (expands)";
     return range + unitText (d.unit);
@@ -89,6 +92,8 @@ float parseDisplayValue (PluginProcessor& processor, int index, const juce::Stri
         value = 0.0;
     else if (d.isToggle() && text.trim().equalsIgnoreCase (d.typedWords.on))
         value = 1.0;
+    else if (d.topWord.shown != nullptr && (text.trim().equalsIgnoreCase (d.topWord.typed) || text.trim().equalsIgnoreCase (d.topWord.shown)))
+        value = d.displayMax;
     else if (d.unit == DisplayUnit::ratio)
     {
         // "ratio 4" means 4:1 compression to most users and 1:4 expansion to the plug-in's own
@@ -121,6 +126,8 @@ juce::String typedValue (const ParameterDescriptor& d, float displayValue)
 {
     if (d.isToggle())
         return parameter_reading::switchedOn (displayValue) ? d.typedWords.on : d.typedWords.off;
+    if (d.showsTopWord (displayValue))
+        return d.topWord.typed;
     if (d.unit == DisplayUnit::ratio)
         return displayValue < 1.0f ? number (1.0f / displayValue) + ":1" : "1:" + number (displayValue);
     return number (displayValue);
