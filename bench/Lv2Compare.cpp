@@ -9,9 +9,10 @@
 //   ++quelvox vs x42 darc (stereo), Calf Compressor, LSP Compressor Stereo, ZamCompX2
 //     settings: threshold -20 dB, 2:1, fastest attack, release ~0.6 s, peak detection, hard knee,
 //     channels linked, makeup 0 dB
-//     cases: steady; RMS detection (where a peer has it); threshold, ratio or knee automated every
-//     block; input and makeup gains automated every block; each at blocks of 32, 64, 256 and
-//     1024 frames; silence and denormal-level noise at 256
+//     cases: steady; RMS detection (where a peer has it); ++quelvox unlinked, at a 50 % mix and in
+//     mid/side (whose channels are never linked);
+//     threshold, ratio or knee automated every block; input and makeup gains automated every
+//     block; each at blocks of 32, 64, 256 and 1024 frames; silence and denormal-level noise at 256
 //   ++varimo vs x42 stereoroute (to mid/side), Calf Stereo Tools (LR > MS), an LV2 plug-in of the
 //     benchmark's own that only multiplies both channels in place (the least any stereo LV2
 //     plug-in can cost, through the same host), and that multiply called directly, without a host
@@ -23,10 +24,15 @@
 // Last, the goals: each as our time over the reference's (below 1 means ours is cheaper).
 //
 //   build/release/bench/lv2_compare [seconds per round]
+//
+// With VK_OTHER_QUELVOX="URI BUNDLE" another build of ++quelvox joins the group at our settings (a
+// previous build, say, its bundle copied with its URIs renamed so that both load in one process),
+// and a last goal compares our steady time with its.
 #include "QuelvoxIdentity.h"
 #include "QuelvoxParameters.h"
 #include "VarimoIdentity.h"
 #include "VarimoParameters.h"
+#include "lv2/Lv2Layout.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -37,6 +43,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <dlfcn.h>
 #include <functional>
@@ -49,11 +56,11 @@ namespace
 constexpr double sampleRate = 48000.0;
 constexpr int rounds = 7;
 
-enum class Case { steady, rms, threshold, ratio, knee, gains, silence, denormals };
+enum class Case { steady, rms, unlinked, mix, midSide, threshold, ratio, knee, gains, silence, denormals };
 const char* caseName (Case c)
 {
-    const char* names[] = { "steady", "steady, RMS detection", "threshold automated", "ratio automated", "knee automated",
-                            "gains automated", "silence", "denormal noise" };
+    const char* names[] = { "steady", "steady, RMS detection", "steady, unlinked", "steady, 50 % mix", "steady, mid/side", "threshold automated",
+                            "ratio automated", "knee automated", "gains automated", "silence", "denormal noise" };
     return names[(int) c];
 }
 
@@ -81,7 +88,7 @@ struct Contender
     std::vector<Setting> settings;
     std::map<Case, std::vector<Automation>> automations;   // cases that move parameters; absent = n/a
     const ProcessorDescription* description = nullptr;     // ours: the display mappings, by key
-    std::vector<Setting> rmsSettings {};                   // RMS detection; empty = n/a
+    std::map<Case, std::vector<Setting>> caseSettings {};  // settings of a steady case (RMS, mix, mid/side); absent = n/a
 
     std::unique_ptr<juce::AudioPluginInstance> instance {};
     std::map<std::pair<Case, int>, std::vector<double>> nsPerFrame {};
@@ -187,9 +194,10 @@ float normalised (Contender& c, const char* name, double display, const char* ch
         for (int i = 0; i < c.description->numParameters; ++i)
             if (juce::String (c.description->parameters[i].key) == name)
             {
-                // An LV2 host normalises linearly over the display range the TTL gives.
-                const auto& d = c.description->parameters[i];
-                return juce::NormalisableRange<float> (d.displayMin, d.displayMax).convertTo0to1 ((float) display);
+                // An LV2 host normalises linearly over the port's range as the TTL gives it (the
+                // ratio's port holds N of N:1).
+                const auto range = lv2_binding::portRangeOf (c.description->parameters[i]);
+                return juce::NormalisableRange<float> (range.minimum, range.maximum).convertTo0to1 ((float) display);
             }
     }
     return normalisedFor (*p, display, choice);
@@ -405,9 +413,11 @@ void loadGroup (juce::LV2PluginFormat& format, std::vector<Contender>& group)
     }
 }
 
-void applySettings (Contender& c, bool rmsDetection)
+// The contender's own settings, or those of a steady case on top of them.
+void applySettings (Contender& c, Case which = Case::steady)
 {
-    for (const auto& setting : rmsDetection ? c.rmsSettings : c.settings)
+    const auto found = c.caseSettings.find (which);
+    for (const auto& setting : found != c.caseSettings.end() ? found->second : c.settings)
         if (auto* p = parameterNamed (*c.instance, setting.name))
             p->setValue (normalised (c, setting.name, setting.value, setting.choice));
 }
@@ -439,8 +449,8 @@ struct Signals
 
 bool applies (const Contender& c, Case which)
 {
-    return which == Case::steady || which == Case::silence || which == Case::denormals
-        || (which == Case::rms && ! c.rmsSettings.empty()) || c.automations.count (which) != 0;
+    return which == Case::steady || which == Case::silence || which == Case::denormals || c.caseSettings.count (which) != 0
+        || c.automations.count (which) != 0;
 }
 
 // One case at one block size: a warm-up, then rounds that alternate between the contenders.
@@ -506,7 +516,7 @@ void runGroup (juce::LV2PluginFormat& format, std::vector<Contender>& group, con
     }
     for (auto& c : group)
         if (c.instance != nullptr)
-            applySettings (c, false);
+            applySettings (c);
 
     const Signals signals;
     std::printf ("\n%-26s", "case (block)");
@@ -519,14 +529,17 @@ void runGroup (juce::LV2PluginFormat& format, std::vector<Contender>& group, con
         {
             if ((which == Case::silence || which == Case::denormals) && block != 256)
                 continue;
-            // RMS detection for its case; after it, the group's own settings again.
+            // A steady case's own settings (RMS detection, the mix, mid/side); after it, the
+            // group's own settings again.
             for (auto& c : group)
-                if (which == Case::rms && c.instance != nullptr)
-                    applySettings (c, true);
+                if (c.instance != nullptr && c.caseSettings.count (which) != 0)
+                    applySettings (c, which);
             timeCase (group, which, block, signals.forCase (which), (int) (seconds * sampleRate));
             for (auto& c : group)
-                if (which == Case::rms && c.instance != nullptr)
-                    applySettings (c, false);
+                if (c.instance != nullptr && c.caseSettings.count (which) != 0)
+                {
+                    applySettings (c);
+                }
             printCase (group, which, block);
         }
 
@@ -557,6 +570,8 @@ void printGoals (const std::vector<Contender>& dynamics, const std::vector<Conte
         { "++quelvox gains automated / darc input gain automated", quelvox, Case::gains, darc, Case::gains, 0.6 },
         { "++quelvox steady (peak, linked) / darc steady", quelvox, Case::steady, darc, Case::steady, 0.4 },
         { "++quelvox RMS / ++quelvox peak", quelvox, Case::rms, quelvox, Case::steady, 1.3 },
+        { "++quelvox 50 % mix / ++quelvox fully wet", quelvox, Case::mix, quelvox, Case::steady, 1.1 },
+        { "++quelvox mid/side / ++quelvox left/right (unlinked)", quelvox, Case::midSide, quelvox, Case::unlinked, 1.3 },
         { "++varimo gains automated / ++varimo steady", varimo, Case::gains, varimo, Case::steady, 2.0 },
         { "++varimo steady / multiply (LV2)", varimo, Case::steady, multiply, Case::steady, 2.0 },
     };
@@ -578,6 +593,20 @@ void printGoals (const std::vector<Contender>& dynamics, const std::vector<Conte
         }
         std::printf ("\n");
     }
+    for (const auto& other : dynamics)
+        if (juce::String (other.label) == "other ++quelvox")
+        {
+            std::printf ("%-58s <= 1.05", "++quelvox steady / other ++quelvox steady");
+            for (int block : blocks)
+            {
+                const double ours = quelvox.median (Case::steady, block), theirs = other.median (Case::steady, block);
+                if (ours < 0.0 || theirs <= 0.0)
+                    std::printf ("  %9s", "-");
+                else
+                    std::printf ("  %5.2f %-3s", ours / theirs, ours / theirs <= 1.05 ? "ok" : "NO");
+            }
+            std::printf ("\n");
+        }
     std::printf ("%-58s <= 64 kB: %.1f kB %s; <= 100 us: %.1f us %s\n", "++quelvox per extra instance", quelvox.instanceKilobytes,
                  quelvox.instanceKilobytes <= 64.0 ? "ok" : "NO", quelvox.instanceMicros, quelvox.instanceMicros <= 100.0 ? "ok" : "NO");
 }
@@ -600,6 +629,18 @@ int main (int argc, char** argv)
     for (const auto& folder : ourFolders)
         paths.add (juce::File (folder));
     juce::StringArray folders (ourFolders);
+    juce::String otherUri, otherBundle;
+    if (const char* other = std::getenv ("VK_OTHER_QUELVOX"))
+    {
+        const auto words = juce::StringArray::fromTokens (other, " ", "");
+        if (words.size() == 2 && juce::File (words[1]).isDirectory())
+        {
+            otherUri = words[0];
+            otherBundle = juce::File (words[1]).getFileName();
+            paths.add (juce::File (words[1]).getParentDirectory());
+            folders.add (juce::File (words[1]).getParentDirectory().getFullPathName());
+        }
+    }
     folders.addArray ({ "/usr/lib/lv2", "/usr/local/lib/lv2", "/usr/lib/x86_64-linux-gnu/lv2" });
     format.searchPathsForPlugins (paths, true, false);
 
@@ -611,12 +652,15 @@ int main (int argc, char** argv)
 
     std::vector<Contender> dynamics;
     dynamics.push_back ({ "++quelvox", quelvox::identity.lv2Uri, "++quelvox.lv2",
-                          { { "ratio", 0.5 }, { "threshold", -20.0 }, { "attack", 1.0 }, { "release", 0.6 }, { "softknee", 0.0 },
-                            { "rmsorpeak", 0.0 }, { "stereolinked", 1.0 }, { "makeupgain", 0.0 }, { "ingain", 0.0 } },
-                          { { Case::threshold, { { "threshold", -30.0, -10.0 } } }, { Case::ratio, { { "ratio", 0.25, 0.5 } } },
+                          { { "ratio", 2.0 }, { "threshold", -20.0 }, { "attack", 1.0 }, { "release", 0.6 }, { "softknee", 0.0 },
+                            { "rmsorpeak", 0.0 }, { "stereolinked", 1.0 }, { "makeupgain", 0.0 }, { "ingain", 0.0 },
+                            { "mix", 100.0 }, { "range", 81.0 }, { "stereomode", 0.0 } },
+                          { { Case::threshold, { { "threshold", -30.0, -10.0 } } }, { Case::ratio, { { "ratio", 2.0, 4.0 } } },
                             { Case::knee, { { "softknee", 0.0, 1.0 } } },
                             { Case::gains, { { "ingain", -6.0, 6.0 }, { "makeupgain", 0.0, 12.0 } } } },
-                          &quelvox::description, { { "rmsorpeak", 1.0 } } });
+                          &quelvox::description,
+                          { { Case::rms, { { "rmsorpeak", 1.0 } } }, { Case::unlinked, { { "stereolinked", 0.0 } } }, { Case::mix, { { "mix", 50.0 } } },
+                            { Case::midSide, { { "stereomode", 1.0 } } } } });
     dynamics.push_back ({ "x42 darc (stereo)", "http://gareus.org/oss/lv2/darc#stereo", "darc.lv2",
                           { { "Threshold", -20.0 }, { "Ratio", 0.5 }, { "Attack Time", 0.001 }, { "Release Time", 0.6 },
                             { "Hold", 0.0, "Off" }, { "Input Gain", 0.0 } },
@@ -628,7 +672,7 @@ int main (int argc, char** argv)
                           { { Case::threshold, { { "Threshold", 0.0316, 0.316 } } }, { Case::ratio, { { "Ratio", 2.0, 4.0 } } },
                             { Case::knee, { { "Knee", 1.0, 4.0 } } },
                             { Case::gains, { { "Input", 0.5, 2.0 }, { "Makeup Gain", 1.0, 4.0 } } } } });
-    dynamics.back().rmsSettings = { { "Detection", 0.0, "RMS" } };
+    dynamics.back().caseSettings = { { Case::rms, { { "Detection", 0.0, "RMS" } } } };
     dynamics.push_back ({ "LSP Compressor Stereo", "http://lsp-plug.in/plugins/lv2/compressor_stereo", "lsp-plugins.lv2",
                           { { "Attack threshold", 0.1 }, { "Ratio", 2.0 }, { "Attack time", 0.0 }, { "Release time", 600.0 },
                             { "Knee", 1.0 }, { "Makeup gain", 1.0 }, { "Sidechain mode", 0.0, "Peak" },
@@ -636,14 +680,21 @@ int main (int argc, char** argv)
                           { { Case::threshold, { { "Attack threshold", 0.0316, 0.316 } } }, { Case::ratio, { { "Ratio", 2.0, 4.0 } } },
                             { Case::knee, { { "Knee", 0.0631, 1.0 } } },
                             { Case::gains, { { "Input gain", 0.5, 2.0 }, { "Makeup gain", 1.0, 4.0 } } } } });
-    dynamics.back().rmsSettings = { { "Sidechain mode", 0.0, "RMS" } };
+    dynamics.back().caseSettings = { { Case::rms, { { "Sidechain mode", 0.0, "RMS" } } } };
     dynamics.push_back ({ "ZamCompX2", "urn:zamaudio:ZamCompX2", "ZamCompX2.lv2",
                           { { "Attack", 0.1 }, { "Release", 500.0 }, { "Knee", 0.0 }, { "Ratio", 2.0 }, { "Threshold", -20.0 },
                             { "Makeup", 0.0 }, { "Stereo Detection", 0.0, "On" } },
                           { { Case::threshold, { { "Threshold", -30.0, -10.0 } } }, { Case::ratio, { { "Ratio", 2.0, 4.0 } } },
                             { Case::knee, { { "Knee", 0.0, 8.0 } } }, { Case::gains, { { "Makeup", 0.0, 12.0 } } } } });
+    if (otherUri.isNotEmpty())
+    {
+        const auto& ours = dynamics.front();
+        dynamics.push_back ({ "other ++quelvox", otherUri, otherBundle.toRawUTF8(), ours.settings, ours.automations, ours.description,
+                              ours.caseSettings });
+    }
     runGroup (format, dynamics,
-              { Case::steady, Case::rms, Case::threshold, Case::ratio, Case::knee, Case::gains, Case::silence, Case::denormals },
+              { Case::steady, Case::rms, Case::unlinked, Case::mix, Case::midSide, Case::threshold, Case::ratio, Case::knee, Case::gains, Case::silence,
+                Case::denormals },
               blocks, seconds, folders);
 
     std::vector<Contender> stereo;

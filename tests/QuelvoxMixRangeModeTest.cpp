@@ -239,32 +239,33 @@ TEST (QuelvoxStereoMode, MonoIgnoresIt)
 }
 
 //==============================================================================
-// The reduction the editor's meter shows: what the curve applies after each call, held as a peak
-// that falls back by the level meters' factor with each block (or as the gain recovers, where that
-// is slower).
+// The reduction the editor's meter shows: what the curve applies after each call, held as a low
+// that rises back by the level meters' factor with each block (or as the gain recovers, where that
+// is slower), so that in dB it falls back as they do.
 TEST (QuelvoxReductionMeter, ShowsTheAppliedReductionAndFallsBack)
 {
     auto p = compressor ({ "20:1", -40.0f, 0.0f });
     processed (*p, Stereo::constant (block * 20, 0.5f, 0.5f));
     const float applied = -20.0f * std::log10 (p->appliedGain());
     EXPECT_GT (applied, 30.0f);
-    EXPECT_NEAR (p->reduction.load(), applied, 1.0e-3f);
+    EXPECT_NEAR (p->reductionDb(), applied, 1.0e-3f);
 
-    float before = p->reduction.load();
+    float before = p->reductionDb();
+    const float levelFall = -20.0f * std::log10 (0.9f);
     for (int b = 0; b < 10; ++b)
     {
         processed (*p, Stereo::constant (block, 0.0f, 0.0f));
-        const float now = p->reduction.load();
+        const float now = p->reductionDb();
         EXPECT_LT (now, before);
-        EXPECT_GE (now, before * 0.9f * 0.9999f);
-        EXPECT_GE (now, -20.0f * std::log10 (p->appliedGain()) * 0.9999f);
+        EXPECT_GE (now, before - levelFall - 1.0e-3f);
+        EXPECT_GE (now, -20.0f * std::log10 (p->appliedGain()) - 1.0e-3f);
         before = now;
     }
     processed (*p, Stereo::constant (block * 400, 0.0f, 0.0f));
-    EXPECT_LT (p->reduction.load(), 0.01f);
+    EXPECT_EQ (p->reductionDb(), 0.0f);
 
-    // Expansion turns down too; nothing turned down shows 0.
+    // Nothing turned down shows 0.
     auto quiet = compressor ({ "1:1", -40.0f, 0.0f });
     processed (*quiet, Stereo::constant (block * 4, 0.5f, 0.5f));
-    EXPECT_EQ (quiet->reduction.load(), 0.0f);
+    EXPECT_EQ (quiet->reductionDb(), 0.0f);
 }

@@ -521,8 +521,10 @@ void QuelvoxEngine::process (float* const* io, int numChannels, int n, const std
     for (int start = 0; start < n; start += chunk)
     {
         const int length = std::min (chunk, n - start);
-        const ChunkInputs inputs { inRamp.chunk (length), makeupRamp.chunk (length), wetSharesFor (length), block.midSide };
-        const bool plain = inputs.wetShares == nullptr && ! inputs.midSide;
+        ChunkInputs inputs { inRamp.chunk (length), makeupRamp.chunk (length) };
+        inputs.midSide = block.midSide;
+        takeWetShares (length, inputs);
+        const bool plain = ! inputs.mixed && ! inputs.midSide;
         for (int c = 0; c < numChannels; ++c)
             chunkChannels[c] = io[c] + start;
 
@@ -549,7 +551,7 @@ void QuelvoxEngine::process (float* const* io, int numChannels, int n, const std
     // The reduction rises after the block's decay, so that the meter shows what is applied now.
     if (part.endsBlock (n))
         endBlock (parameters, meters);
-    meters.raiseReduction (appliedGain());
+    meters.lowerGain (appliedGain());
 }
 
 // Where the host's block starts: whatever the changed parameters derive, the switches, and the
@@ -577,17 +579,23 @@ void QuelvoxEngine::startBlock (const std::atomic<float>* parameters, double sam
     wetStep = (mixTarget - lastParameters[mix]) * r;
 }
 
-// The next n wet shares (n at most a chunk), or null when the chunk is fully wet throughout.
-const float* QuelvoxEngine::wetSharesFor (int n) noexcept
+// The next n wet shares (n at most a chunk): one while the share stands still, otherwise frame by
+// frame.
+void QuelvoxEngine::takeWetShares (int n, ChunkInputs& inputs) noexcept
 {
-    if (wetShare == 1.0f && wetStep == 0.0f)
-        return nullptr;
+    if (wetStep == 0.0f)
+    {
+        inputs.mixed = wetShare != 1.0f;
+        inputs.flatShare = wetShare;
+        return;
+    }
     for (int s = 0; s < n; ++s)
     {
         wetShares[s] = wetShare;
         wetShare += wetStep;
     }
-    return wetShares;
+    inputs.mixed = true;
+    inputs.wetShares = wetShares;
 }
 
 // Where the host's block ends: the ramps land on their targets (read again now), whatever float
@@ -622,7 +630,7 @@ void QuelvoxEngine::processFrames (float* const* io, int n, const ChunkInputs& i
     float dry[numChannels][chunkLength];
     if constexpr (! plain)
     {
-        if (inputs.wetShares != nullptr)
+        if (inputs.mixed)
             for (int c = 0; c < numChannels; ++c)
                 std::copy (io[c], io[c] + n, dry[c]);
         if (numChannels == 2 && inputs.midSide)
@@ -642,8 +650,8 @@ void QuelvoxEngine::processFrames (float* const* io, int n, const ChunkInputs& i
     {
         if (numChannels == 2 && inputs.midSide)
             decodeMidSide (io, n);
-        if (inputs.wetShares != nullptr)
-            mixWithDry<numChannels> (io, dry, n, inputs.wetShares);
+        if (inputs.mixed)
+            mixWithDry<numChannels> (io, dry, n, inputs);
     }
     raisePeaks<numChannels> (peaks.out1, peaks.out2, io, n);
 }
@@ -765,9 +773,17 @@ void QuelvoxEngine::decodeMidSide (float* const* io, int n) noexcept
 }
 
 template <int numChannels>
-void QuelvoxEngine::mixWithDry (float* const* io, const float (*dry)[chunkLength], int n, const float* wetShares) noexcept
+void QuelvoxEngine::mixWithDry (float* const* io, const float (*dry)[chunkLength], int n, const ChunkInputs& inputs) noexcept
 {
+    if (const float* shares = inputs.wetShares)
+    {
+        for (int c = 0; c < numChannels; ++c)
+            for (int s = 0; s < n; ++s)
+                io[c][s] = io[c][s] * shares[s] + dry[c][s] * (1.0f - shares[s]);
+        return;
+    }
+    const float wet = inputs.flatShare, dryShare = 1.0f - wet;
     for (int c = 0; c < numChannels; ++c)
         for (int s = 0; s < n; ++s)
-            io[c][s] = io[c][s] * wetShares[s] + dry[c][s] * (1.0f - wetShares[s]);
+            io[c][s] = io[c][s] * wet + dry[c][s] * dryShare;
 }

@@ -96,14 +96,18 @@ private:
         bool rms, linked, midSide;
     };
 
-    // What a chunk's frames need beyond the curve: the two gains' values frame by frame, the wet
-    // share frame by frame (null: fully wet throughout), and whether the channels are mid and side.
+    // What a chunk's frames need beyond the curve: the two gains' values frame by frame; whether
+    // the output is mixed with the dry signal (below fully wet anywhere in the chunk), with the
+    // wet share frame by frame or, while it stands still, one share; and whether the channels are
+    // mid and side.
     struct ChunkInputs
     {
         const float* inGains;
         const float* makeupGains;
-        const float* wetShares;
-        bool midSide;
+        bool mixed = false;
+        float flatShare = 1.0f;
+        const float* wetShares = nullptr;   // null: flatShare throughout
+        bool midSide = false;
     };
 
     // The RMS window for a loop to keep in registers: the squares, the square roots, the window
@@ -166,8 +170,8 @@ private:
     static void encodeMidSide (float* const* io, int n) noexcept;
     static void decodeMidSide (float* const* io, int n) noexcept;
     template <int numChannels>
-    static void mixWithDry (float* const* io, const float (*dry)[chunkLength], int n, const float* wetShares) noexcept;
-    const float* wetSharesFor (int n) noexcept;
+    static void mixWithDry (float* const* io, const float (*dry)[chunkLength], int n, const ChunkInputs&) noexcept;
+    void takeWetShares (int n, ChunkInputs&) noexcept;
 
     float curveGain (int i) const noexcept;
     static float envelopeRule (float v, float& attackEnv, float& releaseEnv) noexcept;

@@ -265,7 +265,7 @@ void PanelEditor::refresh()
 {
     showMeterLevels();
     if (reductionMeter != nullptr)
-        reductionMeter->show (plugin.reduction.load (std::memory_order_relaxed));
+        reductionMeter->show (plugin.reductionDb());
     for (size_t i = 0; i < controls.size(); ++i)
     {
         const auto& control = table[i];

@@ -17,28 +17,35 @@ struct MeterLevels
     std::atomic<float> inLevel2 { 0.0f };
     std::atomic<float> outLevel1 { 0.0f };
     std::atomic<float> outLevel2 { 0.0f };
-    // The gain reduction in dB (0 while nothing is turned down), for a compressor's meter: raised
-    // to what the engine applies at the end of each of its calls, falling back with the levels.
-    std::atomic<float> reduction { 0.0f };
+    // For a compressor's gain-reduction meter: the lowest gain it applied (linear, 1 while nothing
+    // is turned down), lowered to what the engine applies at the end of each of its calls and
+    // rising back by the levels' factor, so that the reduction in dB falls back as the levels do.
+    // Linear on the audio thread; the reader takes the logarithm.
+    std::atomic<float> lowestGain { 1.0f };
 
     // Once per block, after its samples: each level is multiplied by the float nearest 0.9, so a
     // meter falls by block count, not by time. An infinite peak (an infinite input sample) would
-    // stay infinite; it falls from the largest float instead, like any other peak.
+    // stay infinite; it falls from the largest float instead, like any other peak. The lowest gain
+    // is divided by the same factor, up to 1.
     void decayMeters() noexcept
     {
-        for (auto* level : { &inLevel1, &inLevel2, &outLevel1, &outLevel2, &reduction })
+        for (auto* level : { &inLevel1, &inLevel2, &outLevel1, &outLevel2 })
             level->store (std::min (level->load (std::memory_order_relaxed), FLT_MAX) * 0.9f, std::memory_order_relaxed);
+        lowestGain.store (std::min (lowestGain.load (std::memory_order_relaxed) * (1.0f / 0.9f), 1.0f), std::memory_order_relaxed);
     }
 
-    // Raises the reduction to that of a linear gain (a gain of 1 or more, or NaN, reduces nothing;
-    // a gain of 0 counts as the largest float).
-    void raiseReduction (float gain) noexcept
+    // Lowers the lowest gain to a gain applied now (NaN lowers nothing).
+    void lowerGain (float gain) noexcept
     {
-        if (! (gain < 1.0f))
-            return;
-        const float db = gain > 0.0f ? -20.0f * std::log10 (gain) : FLT_MAX;
-        if (db > reduction.load (std::memory_order_relaxed))
-            reduction.store (db, std::memory_order_relaxed);
+        if (gain < lowestGain.load (std::memory_order_relaxed))
+            lowestGain.store (gain, std::memory_order_relaxed);
+    }
+
+    // The reduction the lowest gain means, in dB (0 for none; a gain of 0 reads as the largest float).
+    float reductionDb() const noexcept
+    {
+        const float gain = lowestGain.load (std::memory_order_relaxed);
+        return gain < 1.0f ? (gain > 0.0f ? -20.0f * std::log10 (gain) : FLT_MAX) : 0.0f;
     }
 };
 
