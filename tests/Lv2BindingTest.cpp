@@ -653,3 +653,74 @@ TEST_P (Lv2Binding, SessionsOfTheMinorVersion0BuildPlayAsSaved)
             expectSameBlock (again, *fresh, random, block);
     }
 }
+
+// The inline picture in Ardour's mixer strip: ++quelvox offers one (++varimo none); it asks the
+// host to draw again when its level, its reduction or a control moves, at most 30 times a second,
+// and not while nothing changes; the picture fits the size the host gives (square, down to 8
+// pixels, up to 1024) and shows the curve in the panel's accent over an opaque background.
+TEST_P (Lv2Binding, TheInlinePictureFollowsTheSound)
+{
+    const auto& plugin = GetParam();
+    for (const auto& v : variants())
+    {
+        SCOPED_TRACE (v.uri);
+        Rig rig (plugin, v);
+        ASSERT_TRUE (rig.host.loaded());
+        if (! plugin.entry.description.drawsInlineDisplay)
+        {
+            EXPECT_EQ (rig.host.renderInline (80, 80), nullptr);
+            continue;
+        }
+
+        juce::Random random (9);
+        const auto play = [&] (int blocks, float level)
+        {
+            for (int b = 0; b < blocks; ++b)
+            {
+                for (int c = 0; c < rig.channels; ++c)
+                {
+                    fillNoise (rig.audio[(size_t) c], 256, random);
+                    for (int k = 0; k < 256; ++k)
+                        rig.audio[(size_t) c][(size_t) k] *= level;
+                }
+                rig.host.run (256);
+            }
+        };
+        play (375, 1.0f);   // two seconds of loud noise
+        const int loud = rig.host.drawsQueued.load();
+        EXPECT_GE (loud, 1);
+        EXPECT_LE (loud, 61);
+        play (375, 0.0f);   // the meters fall, the reduction goes
+        play (375, 0.0f);
+        const int settled = rig.host.drawsQueued.load();
+        play (375, 0.0f);   // silence that stays silence: nothing to draw
+        EXPECT_EQ (rig.host.drawsQueued.load(), settled);
+        rig.control (1) = -40.0f;   // the threshold moves
+        play (20, 0.0f);
+        EXPECT_EQ (rig.host.drawsQueued.load(), settled + 1);
+
+        auto* surface = rig.host.renderInline (80, 300);
+        ASSERT_NE (surface, nullptr);
+        EXPECT_EQ (surface->width, 80);
+        EXPECT_EQ (surface->height, 80);
+        ASSERT_GE (surface->stride, 80 * 4);
+        int opaque = 0, accent = 0;
+        const auto colour = juce::Colour (200, 107, 168);
+        for (int y = 0; y < surface->height; ++y)
+            for (int x = 0; x < surface->width; ++x)
+            {
+                std::uint32_t pixel;
+                std::memcpy (&pixel, surface->data + y * surface->stride + x * 4, 4);
+                opaque += (pixel >> 24) == 0xff ? 1 : 0;
+                const auto r = (int) ((pixel >> 16) & 0xff), g = (int) ((pixel >> 8) & 0xff), b = (int) (pixel & 0xff);
+                accent += std::abs (r - colour.getRed()) + std::abs (g - colour.getGreen()) + std::abs (b - colour.getBlue()) < 30 ? 1 : 0;
+            }
+        EXPECT_EQ (opaque, 80 * 80);
+        EXPECT_GT (accent, 40);   // a line across the plot
+
+        EXPECT_EQ (rig.host.renderInline (200, 50)->height, 50);
+        EXPECT_EQ (rig.host.renderInline (100000, 100000)->width, 1024);
+        EXPECT_EQ (rig.host.renderInline (7, 100), nullptr);
+        EXPECT_EQ (rig.host.renderInline (100, 0), nullptr);
+    }
+}

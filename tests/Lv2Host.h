@@ -14,6 +14,7 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include <atomic>
 #include <cstring>
 #include <dirent.h>
 #include <dlfcn.h>
@@ -24,6 +25,25 @@
 
 namespace lv2_host
 {
+// Ardour's inline-display extension as a host sees it (written here from its documentation, apart
+// from the plug-in's own layer): the feature it offers and the interface it asks for.
+inline constexpr const char* inlineDisplayQueueDraw = "http://harrisonconsoles.com/lv2/inlinedisplay#queue_draw";
+inline constexpr const char* inlineDisplayInterface = "http://harrisonconsoles.com/lv2/inlinedisplay#interface";
+struct InlineSurface
+{
+    unsigned char* data;
+    int width, height, stride;
+};
+struct InlineQueueDraw
+{
+    void* handle;
+    void (*queueDraw) (void*);
+};
+struct InlineInterface
+{
+    InlineSurface* (*render) (LV2_Handle, uint32_t width, uint32_t maxHeight);
+};
+
 class UridMap
 {
 public:
@@ -102,10 +122,12 @@ public:
         if (descriptor == nullptr)
             return;
 
+        queueDraw = { this, [] (void* self) { static_cast<Plugin*> (self)->drawsQueued++; } };
         const LV2_Feature mapFeature { LV2_URID__map, &urids.map };
         const LV2_Feature logFeature { LV2_LOG__log, &log };
         const LV2_Feature workerFeature { LV2_WORKER__schedule, &schedule };
-        const LV2_Feature* withMap[] = { &mapFeature, &logFeature, &workerFeature, nullptr };
+        const LV2_Feature drawFeature { inlineDisplayQueueDraw, &queueDraw };
+        const LV2_Feature* withMap[] = { &mapFeature, &logFeature, &workerFeature, &drawFeature, nullptr };
         const LV2_Feature* without[] = { nullptr };
         handle = descriptor->instantiate (descriptor, rate, bundle.c_str(), offerMap ? withMap : without);
     }
@@ -181,8 +203,19 @@ public:
         return state;
     }
 
+    // The plug-in's inline picture, as a host's drawing thread asks for it (null: none).
+    InlineSurface* renderInline (uint32_t width, uint32_t maxHeight)
+    {
+        const auto* display = descriptor->extension_data != nullptr
+                                  ? static_cast<const InlineInterface*> (descriptor->extension_data (inlineDisplayInterface))
+                                  : nullptr;
+        return display != nullptr ? display->render (handle, width, maxHeight) : nullptr;
+    }
+
     UridMap urids;
     std::vector<std::string> warnings;   // what the plug-in wrote to the log as warnings
+    std::atomic<int> drawsQueued { 0 };  // the plug-in's calls of queue_draw (with the map offered)
+    InlineQueueDraw queueDraw {};
     const LV2_Descriptor* descriptor = nullptr;
     LV2_Handle handle = nullptr;
 

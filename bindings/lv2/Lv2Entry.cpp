@@ -1,8 +1,10 @@
 // The LV2 entry points of every plug-in, on LV2's own headers (Debian's lv2-dev) and nothing of
 // JUCE: the plug-in descriptors (one per variant), the state interface and the UI descriptor. The
 // work is the Instance's (Lv2Instance.h).
+#include "InlineDisplay.h"
 #include "Lv2Instance.h"
 #include "Lv2Layout.h"
+#include "processor/ParameterDescriptor.h"
 
 #include <lv2/core/lv2.h>
 #include <lv2/instance-access/instance-access.h>
@@ -37,6 +39,7 @@ struct Handle
     LV2_Log_Log* log = nullptr;
     const LV2_Worker_Schedule* worker = nullptr;
     LV2_URID stateKey = 0, controlsKey = 0, stringType = 0, warningType = 0;
+    inline_display::Surface surface {};   // the last inline picture handed to the host
 };
 
 void warn (void* handle, const char* text)
@@ -84,7 +87,11 @@ LV2_Handle instantiate (const LV2_Descriptor* descriptor, double rate, const cha
 
     // Only a log makes work worth scheduling: the worker carries nothing but warnings.
     const bool logs = handle->log != nullptr && handle->warningType != 0;
-    handle->instance = Instance::create (variant, rate, Log { handle.get(), warn, logs ? scheduleWork : nullptr });
+    Redraw redraw;
+    if (const auto* queue = static_cast<const inline_display::QueueDraw*> (featureData (features, inline_display::queueDrawUri));
+        queue != nullptr && queue->queueDraw != nullptr)
+        redraw = { queue->handle, queue->queueDraw };
+    handle->instance = Instance::create (variant, rate, Log { handle.get(), warn, logs ? scheduleWork : nullptr }, redraw);
     return handle->instance != nullptr ? handle.release() : nullptr;
 }
 
@@ -132,12 +139,25 @@ LV2_Worker_Status work (LV2_Handle h, LV2_Worker_Respond_Function, LV2_Worker_Re
     return LV2_WORKER_SUCCESS;
 }
 
+inline_display::Surface* render (LV2_Handle h, uint32_t width, uint32_t maxHeight)
+{
+    auto& handle = handleOf (h);
+    const auto* picture = handle.instance->picture (width, maxHeight);
+    if (picture == nullptr)
+        return nullptr;
+    handle.surface = { picture->data, picture->width, picture->height, picture->stride };
+    return &handle.surface;
+}
+
 const void* extensionData (const char* uri)
 {
     static const LV2_State_Interface state { save, restore };
     static const LV2_Worker_Interface worker { work, [] (LV2_Handle, uint32_t, const void*) { return LV2_WORKER_SUCCESS; }, nullptr };
+    static const inline_display::Interface display { render };
     if (std::strcmp (uri, LV2_STATE__interface) == 0)
         return &state;
+    if (std::strcmp (uri, inline_display::interfaceUri) == 0)
+        return pluginDescription().drawsInlineDisplay ? &display : nullptr;
     return std::strcmp (uri, LV2_WORKER__interface) == 0 ? &worker : nullptr;
 }
 

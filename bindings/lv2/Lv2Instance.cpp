@@ -140,11 +140,12 @@ private:
 class ProcessorInstance final : public Instance
 {
 public:
-    ProcessorInstance (std::unique_ptr<PluginProcessor> p, int channelCount, double rate, Log logIn)
+    ProcessorInstance (std::unique_ptr<PluginProcessor> p, int channelCount, double rate, Log logIn, Redraw redrawIn)
         : processor (std::move (p)),
           channels (channelCount),
           sampleRate (rate),
           log (logIn),
+          redraw (processor->getDescription().drawsInlineDisplay ? redrawIn : Redraw {}),
           ports (portsOf (processor->getDescription(), channels)),
           numParameters (processor->getNumParameters()),
           controls ((size_t) numParameters, nullptr),
@@ -182,6 +183,31 @@ public:
         takeControls();
         processAudio ((int) std::min<std::uint32_t> (frames, 0x7fffffff));
         writeMeters();
+        if (redraw.queue != nullptr)
+            askForPicture (frames);
+    }
+
+    const Picture* picture (std::uint32_t width, std::uint32_t maxHeight) override
+    {
+        // Square where the host allows, never below what a curve can be drawn in.
+        const int w = (int) std::min<std::uint32_t> (width, (std::uint32_t) maximumPictureSide);
+        const int h = std::min (w, (int) std::min<std::uint32_t> (maxHeight, (std::uint32_t) maximumPictureSide));
+        if (! processor->getDescription().drawsInlineDisplay || w < minimumPictureSide || h < minimumPictureSide)
+            return nullptr;
+
+        juce::Image image (juce::Image::ARGB, w, h, true, juce::SoftwareImageType());
+        {
+            juce::Graphics g (image);
+            processor->paintInlineDisplay (g, w, h);
+        }
+        // JUCE's ARGB pixels are premultiplied 32-bit values in native order, as the host wants
+        // them; only the rows are copied out of JUCE's image, whose stride may differ.
+        const juce::Image::BitmapData bitmap (image, juce::Image::BitmapData::readOnly);
+        pictureBytes.resize ((size_t) (w * h * 4));
+        for (int y = 0; y < h; ++y)
+            std::memcpy (pictureBytes.data() + (size_t) (y * w * 4), bitmap.getLinePointer (y), (size_t) (w * 4));
+        shownPicture = { pictureBytes.data(), w, h, w * 4 };
+        return &shownPicture;
     }
 
     std::string stateText() override
@@ -234,6 +260,7 @@ public:
             hostHadForState[(size_t) i] = recorded[(size_t) i].value_or (previousPortValueOf (processor->descriptorOf (i), processor->getParameter (i)));
         }
         checkAfterRestore = true;
+        controlMoved = true;
         return true;
     }
 
@@ -286,6 +313,7 @@ private:
             if (bits != last)
             {
                 last = bits;
+                controlMoved = true;
                 shownByHost[(size_t) i].store (bits, std::memory_order_relaxed);
                 const bool whatTheHostHad = holdsRestored[(size_t) i]
                                          && (showsTheSameSetting (d, value, processor->getParameter (i))
@@ -340,6 +368,26 @@ private:
         }
     }
 
+    // At most 30 times a second, and only when the picture would change: a control moved, or the
+    // level or the reduction moved by half a dB (a factor of 1.06 either way).
+    void askForPicture (std::uint32_t frames) noexcept
+    {
+        framesSincePicture += frames;
+        if ((double) framesSincePicture < sampleRate / 30.0)
+            return;
+        const float level = std::max ({ processor->inLevel1.load (std::memory_order_relaxed),
+                                        processor->inLevel2.load (std::memory_order_relaxed), 1.0e-4f });
+        const float gain = std::max (processor->lowestGain.load (std::memory_order_relaxed), 1.0e-6f);
+        const auto moved = [] (float now, float then) { return now > then * 1.06f || now < then * (1.0f / 1.06f); };
+        if (! controlMoved && ! moved (level, pictureLevel) && ! moved (gain, pictureGain))
+            return;
+        controlMoved = false;
+        pictureLevel = level;
+        pictureGain = gain;
+        framesSincePicture = 0;
+        redraw.queue (redraw.handle);
+    }
+
     void writeMeters() noexcept
     {
         const std::atomic<float>* meters[] = { &processor->inLevel1, &processor->inLevel2, &processor->outLevel1, &processor->outLevel2 };
@@ -357,6 +405,7 @@ private:
     const int channels;
     const double sampleRate;
     const Log log;
+    const Redraw redraw;
     const std::vector<Port> ports;
     const int numParameters;
 
@@ -371,13 +420,21 @@ private:
     float* levels[4] = {};
     float* reduction = nullptr;
 
+    // The inline picture: what the audio thread last asked to be drawn, and the last one drawn.
+    static constexpr int minimumPictureSide = 8, maximumPictureSide = 1024;
+    bool controlMoved = true;
+    std::uint64_t framesSincePicture = 0;
+    float pictureLevel = 0.0f, pictureGain = 1.0f;
+    std::vector<unsigned char> pictureBytes;
+    Picture shownPicture;
+
     juce::MidiBuffer midi;
     ChannelSlices<float, 2> slices;
     float silentChannels[2][1] = {};
 };
 } // namespace
 
-std::unique_ptr<Instance> Instance::create (int variant, double sampleRate, Log log)
+std::unique_ptr<Instance> Instance::create (int variant, double sampleRate, Log log, Redraw redraw)
 {
     const auto variants = variantsOf (pluginIdentity(), pluginDescription());
     if (variant < 0 || variant >= (int) variants.size() || variants[(size_t) variant].channels > 2)
@@ -391,6 +448,6 @@ std::unique_ptr<Instance> Instance::create (int variant, double sampleRate, Log 
         return nullptr;
     created.release();
     return std::make_unique<ProcessorInstance> (std::unique_ptr<PluginProcessor> (processor), variants[(size_t) variant].channels,
-                                                sampleRate, log);
+                                                sampleRate, log, redraw);
 }
 }

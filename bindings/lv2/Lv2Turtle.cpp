@@ -1,5 +1,7 @@
 #include "Lv2Turtle.h"
 
+#include "InlineDisplay.h"
+
 #include <charconv>
 #include <sstream>
 
@@ -137,6 +139,9 @@ BundleText turtleFor (const PluginIdentity& identity, const ProcessorDescription
 
     std::ostringstream dsp;
     dsp << prefixes;
+    if (description.drawsInlineDisplay)
+        dsp << "<" << inline_display::queueDrawUri << ">\n\ta lv2:Feature .\n\n<" << inline_display::interfaceUri
+            << ">\n\ta lv2:ExtensionData .\n\n";
     for (const auto& v : variants)
     {
         dsp << "<" << v.uri << ">\n"
@@ -146,8 +151,10 @@ BundleText turtleFor (const PluginIdentity& identity, const ProcessorDescription
             << "\t\tfoaf:homepage <" << identity.website << "> ;\n\t\tfoaf:mbox <mailto:" << identity.email << ">\n\t] ;\n"
             << "\tlv2:minorVersion " << minorVersionOf (description) << " ;\n"
             << "\tlv2:microVersion " << microVersion << " ;\n"
-            << "\tlv2:optionalFeature lv2:hardRTCapable , urid:map , log:log , work:schedule ;\n"
-            << "\tlv2:extensionData state:interface , work:interface ;\n"
+            << "\tlv2:optionalFeature lv2:hardRTCapable , urid:map , log:log , work:schedule"
+            << (description.drawsInlineDisplay ? " , <" + std::string (inline_display::queueDrawUri) + ">" : std::string()) << " ;\n"
+            << "\tlv2:extensionData state:interface , work:interface"
+            << (description.drawsInlineDisplay ? " , <" + std::string (inline_display::interfaceUri) + ">" : std::string()) << " ;\n"
             << "\tui:ui <" << ui << "> ;\n"
             << "\tlv2:port ";
         const auto ports = portsOf (description, v.channels);

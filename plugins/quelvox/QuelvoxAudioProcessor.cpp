@@ -20,6 +20,13 @@ void QuelvoxAudioProcessor::settle()
     engine.settle (parameters.get(), getSampleRate());
 }
 
+void QuelvoxAudioProcessor::paintInlineDisplay (juce::Graphics& g, int width, int height)
+{
+    if (inlineDisplay == nullptr)
+        inlineDisplay = std::make_unique<QuelvoxInlineDisplay>();
+    inlineDisplay->paint (g, width, height, parameters.get(), *this);
+}
+
 juce::AudioProcessorEditor* QuelvoxAudioProcessor::createEditor()
 {
     return new QuelvoxAudioProcessorEditor (*this);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "QuelvoxEngine.h"
+#include "QuelvoxInlineDisplay.h"
 #include "QuelvoxParameters.h"
 #include "processor/PluginProcessor.h"
 
@@ -25,10 +26,14 @@ public:
 
     float appliedGain() const noexcept override { return engine.appliedGain(); }
 
+    void paintInlineDisplay (juce::Graphics&, int width, int height) override;
+
     const QuelvoxEngine& getEngine() const noexcept { return engine; }
 
 private:
     QuelvoxEngine engine;
+    // Made on the host's drawing thread when it first asks for a picture.
+    std::unique_ptr<QuelvoxInlineDisplay> inlineDisplay;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuelvoxAudioProcessor)
 };

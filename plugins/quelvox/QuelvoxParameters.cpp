@@ -46,6 +46,6 @@ const ChannelConfiguration channelConfigurations[] = { { 1, 1 }, { 2, 2 } };
 } // namespace
 
 const ProcessorDescription description {
-    quelvox::identity.name, "quelvox", parameterTable, numParameters, 1, channelConfigurations, 2, true
+    quelvox::identity.name, "quelvox", parameterTable, numParameters, 1, channelConfigurations, 2, true, true
 };
 }

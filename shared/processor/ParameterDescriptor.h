@@ -187,4 +187,5 @@ struct ProcessorDescription
     const ChannelConfiguration* channelConfigurations;
     int numChannelConfigurations;
     bool reportsGainReduction = false;        // appliedGain() means something (meters, LV2)
+    bool drawsInlineDisplay = false;          // paintInlineDisplay draws a picture for hosts' mixer strips (LV2)
 };

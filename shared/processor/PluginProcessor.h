@@ -117,6 +117,12 @@ public:
     // thing; the description says whether it has). For meters on the host's side; audio thread.
     virtual float appliedGain() const noexcept { return 1.0f; }
 
+    // The small picture a host shows in its mixer strip (where the description says the plug-in
+    // draws one), width x height pixels from (0, 0). The host's drawing thread, never the audio
+    // thread: it reads the parameter store and the meters and nothing the audio thread writes
+    // otherwise.
+    virtual void paintInlineDisplay (juce::Graphics&, int /*width*/, int /*height*/) {}
+
     // A binding that cuts the host's block into slices says, before each call, which part of the
     // block the call is; without it every call is a whole block. Audio thread.
     void setNextBlockPart (BlockPart part) noexcept { nextBlockPart = part; }
