@@ -13,6 +13,7 @@
 #include "processor/ChannelSlices.h"
 #include "processor/EditorDisplay.h"
 #include "processor/PluginProcessor.h"
+#include "processor/StayLoaded.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -195,6 +196,8 @@ public:
         if (! processor->getDescription().drawsInlineDisplay || w < minimumPictureSide || h < minimumPictureSide)
             return nullptr;
 
+        // Drawing makes JUCE's graphics singletons (its typeface cache) in this binary.
+        stayLoaded();
         juce::Image image (juce::Image::ARGB, w, h, true, juce::SoftwareImageType());
         {
             juce::Graphics g (image);

@@ -11,6 +11,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "JuceInsides.h"
+#include "StayLoaded.h"
 
 #include <cstdlib>
 #include <dlfcn.h>
@@ -96,10 +97,8 @@ bool guard (::Display* display)
         previousIoError = setIoError (onIoError);
 
         // The handlers stay installed for the life of the process (another library may have
-        // chained onto them since): this binary stays mapped however often the host unloads it.
-        Dl_info self;
-        if (dladdr (reinterpret_cast<void*> (&onIoError), &self) != 0 && self.dli_fname != nullptr)
-            dlopen (self.dli_fname, RTLD_NOW | RTLD_NODELETE);
+        // chained onto them since).
+        stayLoaded();
         return true;
     }();
     if (! handlersInstalled)
