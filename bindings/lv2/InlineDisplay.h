@@ -29,8 +29,8 @@ struct Surface
 
 struct QueueDraw
 {
-    void* handle;
-    void (*queueDraw) (void* handle);
+    void* handle = nullptr;
+    void (*queueDraw) (void* handle) = nullptr;
 };
 
 struct Interface

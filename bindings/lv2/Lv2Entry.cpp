@@ -39,7 +39,6 @@ struct Handle
     LV2_Log_Log* log = nullptr;
     const LV2_Worker_Schedule* worker = nullptr;
     LV2_URID stateKey = 0, controlsKey = 0, stringType = 0, warningType = 0;
-    inline_display::Surface surface {};   // the last inline picture handed to the host
 };
 
 void warn (void* handle, const char* text)
@@ -87,10 +86,9 @@ LV2_Handle instantiate (const LV2_Descriptor* descriptor, double rate, const cha
 
     // Only a log makes work worth scheduling: the worker carries nothing but warnings.
     const bool logs = handle->log != nullptr && handle->warningType != 0;
-    Redraw redraw;
-    if (const auto* queue = static_cast<const inline_display::QueueDraw*> (featureData (features, inline_display::queueDrawUri));
-        queue != nullptr && queue->queueDraw != nullptr)
-        redraw = { queue->handle, queue->queueDraw };
+    inline_display::QueueDraw redraw;
+    if (const auto* queue = static_cast<const inline_display::QueueDraw*> (featureData (features, inline_display::queueDrawUri)))
+        redraw = *queue;
     handle->instance = Instance::create (variant, rate, Log { handle.get(), warn, logs ? scheduleWork : nullptr }, redraw);
     return handle->instance != nullptr ? handle.release() : nullptr;
 }
@@ -141,12 +139,7 @@ LV2_Worker_Status work (LV2_Handle h, LV2_Worker_Respond_Function, LV2_Worker_Re
 
 inline_display::Surface* render (LV2_Handle h, uint32_t width, uint32_t maxHeight)
 {
-    auto& handle = handleOf (h);
-    const auto* picture = handle.instance->picture (width, maxHeight);
-    if (picture == nullptr)
-        return nullptr;
-    handle.surface = { picture->data, picture->width, picture->height, picture->stride };
-    return &handle.surface;
+    return handleOf (h).instance->picture (width, maxHeight);
 }
 
 const void* extensionData (const char* uri)

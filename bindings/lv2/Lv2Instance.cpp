@@ -141,12 +141,12 @@ private:
 class ProcessorInstance final : public Instance
 {
 public:
-    ProcessorInstance (std::unique_ptr<PluginProcessor> p, int channelCount, double rate, Log logIn, Redraw redrawIn)
+    ProcessorInstance (std::unique_ptr<PluginProcessor> p, int channelCount, double rate, Log logIn, inline_display::QueueDraw redrawIn)
         : processor (std::move (p)),
           channels (channelCount),
           sampleRate (rate),
           log (logIn),
-          redraw (processor->getDescription().drawsInlineDisplay ? redrawIn : Redraw {}),
+          redraw (processor->getDescription().drawsInlineDisplay ? redrawIn : inline_display::QueueDraw {}),
           ports (portsOf (processor->getDescription(), channels)),
           numParameters (processor->getNumParameters()),
           controls ((size_t) numParameters, nullptr),
@@ -184,11 +184,11 @@ public:
         takeControls();
         processAudio ((int) std::min<std::uint32_t> (frames, 0x7fffffff));
         writeMeters();
-        if (redraw.queue != nullptr)
+        if (redraw.queueDraw != nullptr)
             askForPicture (frames);
     }
 
-    const Picture* picture (std::uint32_t width, std::uint32_t maxHeight) override
+    inline_display::Surface* picture (std::uint32_t width, std::uint32_t maxHeight) override
     {
         // Square where the host allows, never below what a curve can be drawn in.
         const int w = (int) std::min<std::uint32_t> (width, (std::uint32_t) maximumPictureSide);
@@ -388,7 +388,7 @@ private:
         pictureLevel = level;
         pictureGain = gain;
         framesSincePicture = 0;
-        redraw.queue (redraw.handle);
+        redraw.queueDraw (redraw.handle);
     }
 
     void writeMeters() noexcept
@@ -408,7 +408,7 @@ private:
     const int channels;
     const double sampleRate;
     const Log log;
-    const Redraw redraw;
+    const inline_display::QueueDraw redraw;
     const std::vector<Port> ports;
     const int numParameters;
 
@@ -429,7 +429,7 @@ private:
     std::uint64_t framesSincePicture = 0;
     float pictureLevel = 0.0f, pictureGain = 1.0f;
     std::vector<unsigned char> pictureBytes;
-    Picture shownPicture;
+    inline_display::Surface shownPicture {};
 
     juce::MidiBuffer midi;
     ChannelSlices<float, 2> slices;
@@ -437,7 +437,7 @@ private:
 };
 } // namespace
 
-std::unique_ptr<Instance> Instance::create (int variant, double sampleRate, Log log, Redraw redraw)
+std::unique_ptr<Instance> Instance::create (int variant, double sampleRate, Log log, inline_display::QueueDraw redraw)
 {
     const auto variants = variantsOf (pluginIdentity(), pluginDescription());
     if (variant < 0 || variant >= (int) variants.size() || variants[(size_t) variant].channels > 2)

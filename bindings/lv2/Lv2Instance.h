@@ -1,5 +1,7 @@
 #pragma once
 
+#include "InlineDisplay.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -38,21 +40,6 @@ struct UiHost
     int (*resize) (void* handle, int width, int height) = nullptr;
 };
 
-// What the host offers for the inline display: a call, safe on any thread, that asks it to draw
-// the picture again.
-struct Redraw
-{
-    void* handle = nullptr;
-    void (*queue) (void* handle) = nullptr;
-};
-
-// An inline picture: alpha-premultiplied ARGB pixels in native byte order, `stride` bytes a row.
-struct Picture
-{
-    unsigned char* data = nullptr;
-    int width = 0, height = 0, stride = 0;
-};
-
 // The editor inside the host's window. All calls on the host's UI thread.
 class Ui
 {
@@ -68,7 +55,8 @@ class Instance
 public:
     virtual ~Instance() = default;
 
-    static std::unique_ptr<Instance> create (int variant, double sampleRate, Log, Redraw = {});
+    // `redraw`: the host's inline-display call for a new picture, where it offers one.
+    static std::unique_ptr<Instance> create (int variant, double sampleRate, Log, inline_display::QueueDraw redraw = {});
 
     virtual void connect (std::uint32_t port, void* data) noexcept = 0;
     virtual void activate() = 0;
@@ -99,6 +87,6 @@ public:
     // The host's drawing thread (never the audio thread): the inline picture, at most `width`
     // wide and `maxHeight` high, valid until the next call; null where the plug-in draws none
     // or the size is too small to draw in.
-    virtual const Picture* picture (std::uint32_t width, std::uint32_t maxHeight) = 0;
+    virtual inline_display::Surface* picture (std::uint32_t width, std::uint32_t maxHeight) = 0;
 };
 }

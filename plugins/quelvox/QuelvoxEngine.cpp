@@ -512,7 +512,7 @@ void QuelvoxEngine::process (float* const* io, int numChannels, int n, const std
     // neither).
     const bool midSide = numChannels == 2 && parameter_reading::switchedOn (lastParameters[stereoMode]);
     const BlockSettings block { parameter_reading::switchedOn (lastParameters[rmsOrPeak]),
-                               ! midSide && parameter_reading::switchedOn (lastParameters[stereoLinked]), midSide };
+                               ! midSide && parameter_reading::switchedOn (lastParameters[stereoLinked]) };
     MeterPeaks peaks (meters);
 
     // A chunk at a time: the glides' values for the chunk, then its frames.
@@ -522,7 +522,7 @@ void QuelvoxEngine::process (float* const* io, int numChannels, int n, const std
     {
         const int length = std::min (chunk, n - start);
         ChunkInputs inputs { inRamp.chunk (length), makeupRamp.chunk (length) };
-        inputs.midSide = block.midSide;
+        inputs.midSide = midSide;
         takeWetShares (length, inputs);
         const bool plain = ! inputs.mixed && ! inputs.midSide;
         for (int c = 0; c < numChannels; ++c)

@@ -93,7 +93,7 @@ private:
 
     struct BlockSettings
     {
-        bool rms, linked, midSide;
+        bool rms, linked;
     };
 
     // What a chunk's frames need beyond the curve: the two gains' values frame by frame; whether
