@@ -51,8 +51,8 @@ TEST (AaxLayer, ParametersByIndexWithNormalisedDefaultsAndCutNames)
 {
     QuelvoxAudioProcessor p;
     const auto full = describeParameters (p, 31);
-    ASSERT_EQ ((int) full.size(), p.getNumParameters());
-    for (int i = 0; i < p.getNumParameters(); ++i)
+    ASSERT_EQ ((int) full.size(), p.getDescription().numParameters);
+    for (int i = 0; i < p.getDescription().numParameters; ++i)
     {
         EXPECT_EQ (full[(size_t) i].identifier, juce::String (i));
         EXPECT_EQ (full[(size_t) i].name, p.getParameterName (i));

@@ -41,7 +41,7 @@ juce::ToggleButton* toggle (juce::Component& editor, const char* buttonText)
 std::vector<float> parametersOf (PluginProcessor& p)
 {
     std::vector<float> values;
-    for (int i = 0; i < p.getNumParameters(); ++i)
+    for (int i = 0; i < p.getDescription().numParameters; ++i)
         values.push_back (p.getParameter (i));
     return values;
 }
@@ -476,7 +476,7 @@ TEST (Editors, EveryControlHasItsNameAndValueAsATooltip)
         juce::Random random (31);
         for (int round = 0; round < 2; ++round)
         {
-            for (int i = 0; i < processor->getNumParameters(); ++i)
+            for (int i = 0; i < processor->getDescription().numParameters; ++i)
                 processor->setParameter (i, random.nextFloat());
             timer->timerCallback();
             auto* tooltips = dynamic_cast<juce::TooltipWindow*> (editor->getChildComponent (editor->getNumChildComponents() - 1));
@@ -491,7 +491,7 @@ TEST (Editors, EveryControlHasItsNameAndValueAsATooltip)
                 ++controls;
                 const auto tip = client->getTooltip();
                 int index = -1;
-                for (int i = 0; i < processor->getNumParameters(); ++i)
+                for (int i = 0; i < processor->getDescription().numParameters; ++i)
                     if (tip.startsWith (juce::String (processor->descriptorOf (i).name) + ":"))
                         index = i;
                 ASSERT_GE (index, 0) << child->getName() << ": " << tip;
@@ -517,7 +517,7 @@ TEST (Editors, HostileParameterValuesStayWithinTheControls)
             std::unique_ptr<juce::AudioProcessorEditor> editor (p->createEditor());
             auto* timer = dynamic_cast<juce::Timer*> (editor.get());
             timer->timerCallback();
-            for (int i = 0; i < p->getNumParameters(); ++i)
+            for (int i = 0; i < p->getDescription().numParameters; ++i)
                 p->setParameter (i, value);
             timer->timerCallback();
             timer->timerCallback();

@@ -123,7 +123,7 @@ TEST (ParameterHistory, RehearsalOldStatesRestoreTheAbsentValue)
     const int blend = table.description.numParameters - 1;
 
     QuelvoxAudioProcessor released;
-    for (int i = 0; i < released.getNumParameters(); ++i)
+    for (int i = 0; i < released.getDescription().numParameters; ++i)
         released.setParameter (i, 0.1f + 0.07f * (float) (i % 12));
     juce::MemoryBlock oldState;
     released.getStateInformation (oldState);

@@ -56,7 +56,7 @@ TEST (ParameterLimits, NoStoredValueMakesTheOutputNonFinite)
 {
     for (const auto& plugin : plugins())
         for (int channels : plugin.layouts)
-            for (int index = 0; index < plugin.create()->getNumParameters(); ++index)
+            for (int index = 0; index < plugin.create()->getDescription().numParameters; ++index)
                 for (float value : hostile)
                 {
                     SCOPED_TRACE (testing::Message() << plugin.name << ", " << channels << " channel(s), index " << index << " = " << value);
@@ -72,7 +72,7 @@ TEST (ParameterLimits, NoStoredValueMakesTheOutputNonFinite)
             for (float b : hostile)
             {
                 auto p = plugin.createWith (plugin.layouts.back());
-                for (int index = 0; index < p->getNumParameters(); ++index)
+                for (int index = 0; index < p->getDescription().numParameters; ++index)
                     p->setParameter (index, index % 2 == 0 ? a : b);
                 ASSERT_TRUE (allFinite (run (*p, plugin.layouts.back(), 3))) << plugin.name << " " << a << " " << b;
             }
@@ -83,7 +83,7 @@ TEST (ParameterLimits, TheStoreKeepsWhatItWasGiven)
     for (const auto& plugin : plugins())
     {
         auto p = plugin.create();
-        for (int index = 0; index < p->getNumParameters(); ++index)
+        for (int index = 0; index < p->getDescription().numParameters; ++index)
             for (float value : hostile)
             {
                 p->setParameter (index, value);
@@ -135,7 +135,7 @@ TEST (ParameterLimits, GainsBeyondTheRangeHoldTheirMeaningUpToTheLimits)
 TEST (ParameterLimits, NaNKeepsTheValueLastUsed)
 {
     for (const auto& plugin : plugins())
-        for (int index = 0; index < plugin.create()->getNumParameters(); ++index)
+        for (int index = 0; index < plugin.create()->getDescription().numParameters; ++index)
         {
             SCOPED_TRACE (testing::Message() << plugin.name << " index " << index);
             const int channels = plugin.layouts.back();
@@ -161,7 +161,7 @@ TEST (ParameterLimits, NaNKeepsTheValueLastUsed)
 TEST (ParameterLimits, NaNInAFreshInstanceReadsAsTheStartValue)
 {
     for (const auto& plugin : plugins())
-        for (int index = 0; index < plugin.create()->getNumParameters(); ++index)
+        for (int index = 0; index < plugin.create()->getDescription().numParameters; ++index)
         {
             SCOPED_TRACE (testing::Message() << plugin.name << " index " << index);
             const int channels = plugin.layouts.back();

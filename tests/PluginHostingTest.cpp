@@ -115,13 +115,13 @@ std::vector<juce::AudioProcessorParameter*> matchParameters (const PluginUnderTe
                                                              ValuesFrom valuesFrom)
 {
     const auto reference = plugin.create();
-    std::vector<juce::AudioProcessorParameter*> matched ((size_t) reference->getNumParameters(), nullptr);
+    std::vector<juce::AudioProcessorParameter*> matched ((size_t) reference->getDescription().numParameters, nullptr);
     juce::StringArray others;
 
     for (auto* param : hosted.getParameters())
     {
         bool found = false;
-        for (int i = 0; i < reference->getNumParameters(); ++i)
+        for (int i = 0; i < reference->getDescription().numParameters; ++i)
         {
             const auto& d = descriptorOf (plugin, i);
             if (keyOf (*param, valuesFrom) == (valuesFrom == ValuesFrom::ttl ? d.key : d.name))
@@ -136,7 +136,7 @@ std::vector<juce::AudioProcessorParameter*> matchParameters (const PluginUnderTe
     }
 
     EXPECT_EQ (others, extras);
-    for (int i = 0; i < reference->getNumParameters(); ++i)
+    for (int i = 0; i < reference->getDescription().numParameters; ++i)
     {
         if (matched[(size_t) i] == nullptr)
         {
@@ -232,10 +232,16 @@ TEST_P (HostedVst3, MatchesTheProcessorInProcessInEveryLayout)
 
     // JUCE's VST3 wrapper adds its bypass, and a program list where there is more than one program.
     const auto reference = plugin.create();
-    const juce::StringArray extras = reference->getNumPrograms() > 1 ? juce::StringArray { "Bypass", "Program" }
-                                                                     : juce::StringArray { "Bypass" };
+    // JUCE's host lists the parameters in the plug-in's order: the gain-reduction meter after ours,
+    // then the wrapper's bypass and program list.
+    juce::StringArray extras;
+    if (reference->reductionMeter() != nullptr)
+        extras.add ("Gain reduction");
+    extras.add ("Bypass");
+    if (reference->getNumPrograms() > 1)
+        extras.add ("Program");
     const auto params = matchParameters (plugin, *load.instance, extras, ValuesFrom::plugin);
-    for (int i = 0; i < reference->getNumParameters(); ++i)
+    for (int i = 0; i < reference->getDescription().numParameters; ++i)
     {
         // VST3 hosts see our order, the readable names, the values in words and numbers and the
         // units as labels.

@@ -269,3 +269,48 @@ TEST (QuelvoxReductionMeter, ShowsTheAppliedReductionAndFallsBack)
     processed (*quiet, Stereo::constant (block * 4, 0.5f, 0.5f));
     EXPECT_EQ (quiet->reductionDb(), 0.0f);
 }
+
+// The same reduction as the hosts' read-only parameter, after the plug-in's own (VST2 and VST3
+// hosts reach it by index and ID): never automatable, deaf to what a host writes, never saved in
+// a state, and a state that names it (hand-made, or from a later build) changes nothing of it.
+// ++varimo has none.
+TEST (QuelvoxReductionMeter, IsAReadOnlyHostParameterOutsideTheState)
+{
+    auto p = compressor ({ "20:1", -40.0f, 0.0f });
+    const int meter = quelvox::numParameters;
+    ASSERT_EQ (p->getNumParameters(), meter + 1);
+    auto* parameter = p->getParameters()[meter];
+    ASSERT_EQ (parameter, p->reductionMeter());
+    EXPECT_EQ (p->reductionMeter()->getParameterID(), "gainreduction");
+    EXPECT_EQ (p->getParameterName (meter), "gainreduction");
+    EXPECT_FALSE (parameter->isAutomatable());
+    EXPECT_EQ (parameter->getCategory(), juce::AudioProcessorParameter::compressorLimiterGainReductionMeter);
+
+    processed (*p, Stereo::constant (block * 20, 0.5f, 0.5f));
+    const float shown = parameter->getValue();
+    EXPECT_EQ (shown, p->reductionDb() / 96.0f);
+    EXPECT_EQ (p->getParameter (meter), shown);
+    EXPECT_EQ (parameter->getText (shown, 100), juce::String (p->reductionDb(), 1));
+
+    parameter->setValue (0.0f);
+    p->setParameter (meter, 0.0f);
+    parameter->setValueNotifyingHost (0.0f);
+    EXPECT_EQ (parameter->getValue(), shown);
+
+    juce::MemoryBlock state;
+    p->getStateInformation (state);
+    EXPECT_FALSE (state.toString().contains ("gainreduction"));
+    auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+    ASSERT_NE (xml, nullptr);
+    xml->setAttribute ("gainreduction", "0.25");
+    juce::MemoryBlock naming;
+    juce::AudioProcessor::copyXmlToBinary (*xml, naming);
+    auto restored = compressor ({ "1:1", 0.0f, 0.0f });
+    restored->setStateInformation (naming.getData(), (int) naming.getSize());
+    EXPECT_EQ (restored->getParameter (meter), 0.0f);
+    EXPECT_EQ (restored->getParameterScaled (quelvox::threshold), -40.0f) << "the rest of the state loads";
+
+    VarimoAudioProcessor varimo;
+    EXPECT_EQ (varimo.reductionMeter(), nullptr);
+    EXPECT_EQ (varimo.getNumParameters(), varimo.getDescription().numParameters);
+}

@@ -43,9 +43,10 @@ const Row rows[] = {
 TEST (QuelvoxParameters, FreshProcessorPresentsTheTable)
 {
     QuelvoxAudioProcessor p;
-    ASSERT_EQ (p.getNumParameters(), quelvox::description.numParameters);
-    ASSERT_EQ (p.getParameters().size(), quelvox::description.numParameters);
-    ASSERT_GE (p.getNumParameters(), (int) std::size (rows));
+    // The table's parameters, and after them the gain-reduction meter hosts read.
+    ASSERT_EQ (p.getNumParameters(), quelvox::description.numParameters + 1);
+    ASSERT_EQ (p.getParameters().size(), quelvox::description.numParameters + 1);
+    ASSERT_GE (p.getDescription().numParameters, (int) std::size (rows));
     EXPECT_EQ (p.getName(), quelvox::identity.name);
 
     for (const auto& row : rows)
@@ -100,7 +101,7 @@ TEST (QuelvoxState, FreshProcessorSavesTheConstructorValuesInOrder)
     ASSERT_NE (xml, nullptr);
 
     EXPECT_EQ (xml->getTagName(), "quelvox");
-    ASSERT_EQ (xml->getNumAttributes(), 2 + p.getNumParameters());
+    ASSERT_EQ (xml->getNumAttributes(), 2 + p.getDescription().numParameters);
     EXPECT_EQ (xml->getAttributeName (0), "pluginVersion");
     EXPECT_EQ (xml->getAttributeValue (0), juce::String (project_version::major));
     EXPECT_EQ (xml->getAttributeName (1), "presetName");
@@ -118,14 +119,14 @@ TEST (QuelvoxState, FreshProcessorSavesTheConstructorValuesInOrder)
 TEST (QuelvoxState, RoundTripAndMissingAttributes)
 {
     QuelvoxAudioProcessor source;
-    for (int i = 0; i < source.getNumParameters(); ++i)
+    for (int i = 0; i < source.getDescription().numParameters; ++i)
         source.setParameter (i, 0.1f * (float) i + 0.03f);
 
     juce::MemoryBlock blob;
     source.getStateInformation (blob);
     QuelvoxAudioProcessor target;
     target.setStateInformation (blob.getData(), (int) blob.getSize());
-    for (int i = 0; i < source.getNumParameters(); ++i)
+    for (int i = 0; i < source.getDescription().numParameters; ++i)
         EXPECT_EQ (bitsOf (target.getParameter (i)), bitsOf (source.getParameter (i)));
 
     // A state without "attack" restores attack at its display minimum; one from the other

@@ -32,7 +32,13 @@ juce::StringArray contractOf (const PluginUnderTest& plugin)
     for (int i = 0; i < xml->getNumAttributes(); ++i)
         if (xml->getAttributeName (i) != "pluginVersion" && xml->getAttributeName (i) != "presetName")
             keys.push_back (xml->getAttributeName (i));
-    if ((int) keys.size() != vst2.effect->numParams)
+    // Past the keys, the parameters VST2 hosts read and never automate (a meter): their index and
+    // name, which hosts store and show (listed after the VST3 IDs).
+    juce::StringArray vst2Extras;
+    for (int i = (int) keys.size(); i < vst2.effect->numParams; ++i)
+        vst2Extras.add (name + " vst2 parameter " + juce::String (i) + " " + juce::String (vst2.text (vst2::effGetParamName, i))
+                        + (vst2.dispatch (vst2::effCanBeAutomated, i) != 0 ? " automatable" : " read-only"));
+    if ((int) keys.size() > vst2.effect->numParams)
         lines.add (name + " VST2 has " + juce::String (vst2.effect->numParams) + " parameters, its state " + juce::String ((int) keys.size()));
 
     // The VST3 build's parameter IDs (VST3 hosts store by ID), and those of the bypass and program
@@ -50,9 +56,13 @@ juce::StringArray contractOf (const PluginUnderTest& plugin)
             lines.add (name + " vst3 bypass " + id);
         else if ((info.flags & Steinberg::Vst::ParameterInfo::kIsProgramChange) != 0)
             lines.add (name + " vst3 program " + id);
+        else if ((info.flags & Steinberg::Vst::ParameterInfo::kIsReadOnly) != 0)
+            lines.add (name + " vst3 meter " + juce::String (i) + " " + juce::String (juce::CharPointer_UTF16 (reinterpret_cast<const juce::CharPointer_UTF16::CharType*> (info.title))) + " " + id);
         else
             lines.add (name + " parameter " + juce::String (i) + " key " + (i < (int) keys.size() ? keys[(size_t) i] : "?") + " vst3 " + id);
     }
+
+    lines.addArray (vst2Extras);
 
     // Each LV2 variant's ports, as its bundle describes them.
     const auto dsp = juce::File (plugin.bundles.lv2).getChildFile ("dsp.ttl").loadFileAsString();

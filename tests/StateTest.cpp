@@ -57,7 +57,7 @@ TEST (State, FreshProcessorWritesTheExactBlob)
 
     // The first release's parameters, then those added since, each at the value it starts with.
     juce::String later;
-    for (int i = 6; i < p.getNumParameters(); ++i)
+    for (int i = 6; i < p.getDescription().numParameters; ++i)
         later << " " << p.getParameterName (i) << "=\"" << state_xml::formatNumber ((double) p.getParameter (i)) << "\"";
     EXPECT_EQ (xmlTextOf (blob),
                "<varimo pluginVersion=\"" + juce::String (project_version::major) + "\" presetName=\"no preset\" midgain=\"0.5\" sidegain=\"0.5\" "
@@ -67,7 +67,7 @@ TEST (State, FreshProcessorWritesTheExactBlob)
 TEST (State, RoundTripRestoresEveryValueBitForBitAndThePresetName)
 {
     VarimoAudioProcessor source;
-    for (int i = 0; i < source.getNumParameters(); ++i)
+    for (int i = 0; i < source.getDescription().numParameters; ++i)
         source.setParameter (i, tricky[(size_t) (i + 2) % std::size (tricky)]);
 
     // The preset name only arrives through a state; give it one XML has to escape.
@@ -81,7 +81,7 @@ TEST (State, RoundTripRestoresEveryValueBitForBitAndThePresetName)
     VarimoAudioProcessor target;
     restore (target, stateOf (source));
 
-    for (int i = 0; i < source.getNumParameters(); ++i)
+    for (int i = 0; i < source.getDescription().numParameters; ++i)
         EXPECT_EQ (bitsOf (target.getParameter (i)), bitsOf (source.getParameter (i))) << "index " << i;
     EXPECT_EQ (target.getPresetName(), name);
     EXPECT_TRUE (stateOf (target).matches (stateOf (source).getData(), stateOf (source).getSize()));
@@ -262,7 +262,7 @@ TEST (State, NonFiniteValuesRoundTrip)
 
     QuelvoxAudioProcessor target;
     restore (target, stateOf (source));
-    for (int i = 0; i < source.getNumParameters(); ++i)
+    for (int i = 0; i < source.getDescription().numParameters; ++i)
         EXPECT_EQ (bitsOf (target.getParameter (i)), bitsOf (source.getParameter (i))) << i;
     EXPECT_TRUE (stateOf (target) == stateOf (source));
 }

@@ -56,9 +56,9 @@ const MappingCase mappings[] = {
 TEST (VarimoParameters, FreshProcessorPresentsTheTable)
 {
     VarimoAudioProcessor p;
-    ASSERT_EQ (p.getNumParameters(), varimo::description.numParameters);
+    ASSERT_EQ (p.getDescription().numParameters, varimo::description.numParameters);
     ASSERT_EQ (p.getParameters().size(), varimo::description.numParameters);
-    ASSERT_GE (p.getNumParameters(), (int) std::size (rows));
+    ASSERT_GE (p.getDescription().numParameters, (int) std::size (rows));
 
     for (const auto& row : rows)
     {

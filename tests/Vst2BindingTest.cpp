@@ -140,7 +140,7 @@ TEST (Vst2Binding, ParametersAreNormalisedWithNamesUnitsAndTexts)
         auto reference = c.create();
         const auto& description = c.entry.description;
 
-        for (int i = 0; i < reference->getNumParameters(); ++i)
+        for (int i = 0; i < description.numParameters; ++i)
         {
             const auto& d = description.parameters[i];
             EXPECT_EQ (plugin.text (vst2::effGetParamName, i), std::string (d.name));
@@ -153,6 +153,20 @@ TEST (Vst2Binding, ParametersAreNormalisedWithNamesUnitsAndTexts)
             reference->setParameter (i, 0.25f);
             EXPECT_EQ (plugin.effect->getParameter (plugin.effect, i), 0.25f);
             EXPECT_EQ (plugin.text (vst2::effGetParamDisplay, i), parameter_text::valueText (d, reference->getParameterScaled (i)).toStdString()) << i;
+        }
+
+        // After them, where the plug-in reports gain reduction, its meter: read by the host, never
+        // automated, and what a host writes to it is dropped.
+        ASSERT_EQ (plugin.effect->numParams, description.numParameters + (description.reportsGainReduction ? 1 : 0));
+        if (description.reportsGainReduction)
+        {
+            const int meter = description.numParameters;
+            EXPECT_EQ (plugin.text (vst2::effGetParamName, meter), "Gain reduction");
+            EXPECT_EQ (plugin.text (vst2::effGetParamLabel, meter), "dB");
+            EXPECT_EQ (plugin.dispatch (vst2::effCanBeAutomated, meter), 0);
+            plugin.effect->setParameter (plugin.effect, meter, 0.7f);
+            EXPECT_EQ (plugin.effect->getParameter (plugin.effect, meter), 0.0f);
+            EXPECT_EQ (plugin.text (vst2::effGetParamDisplay, meter), "0.0");
         }
 
         // Typed texts, by key: what the host sets, in display units.
@@ -295,6 +309,12 @@ TEST (Vst2Binding, ProcessReplacingMatchesTheProcessorInProcess)
                     for (int k = 0; k < block; ++k)
                         ASSERT_EQ (bitsOf (hosted.getSample (ch, k)), bitsOf (local.getSample (ch, k)))
                             << "block at " << start << " channel " << ch << " sample " << k;
+                // The gain-reduction meter, where there is one, reads what the processor did.
+                const int meter = c.entry.description.numParameters;
+                if (meter < plugin.effect->numParams)
+                {
+                    EXPECT_EQ (plugin.effect->getParameter (plugin.effect, meter), reference->getParameter (meter));
+                }
             }
             plugin.dispatch (vst2::effMainsChanged, 0, 0);
         }

@@ -446,4 +446,100 @@ TEST_P (Vst3Binding, BlocksLongerThanAnnouncedComeOutAsOneBlock)
     }
 }
 
+// A plug-in that reports gain reduction offers it as one read-only, never automatable parameter
+// after its own (ID from the key "gainreduction"), and hands it out with the blocks in which it
+// moved: the value the processor in-process shows after the same audio. A host writing it changes
+// nothing. A plug-in without gain reduction offers no meter and hands nothing out.
+TEST_P (Vst3Binding, GainReductionIsAReadOnlyMeterHandedOutWithTheBlocks)
+{
+    const auto& plugin = GetParam();
+    const bool reports = plugin.entry.description.reportsGainReduction;
+    const auto meterId = (Steinberg::Vst::ParamID) juce::String ("gainreduction").hashCode() & 0x7fffffffu;
+
+    vst3_host::Vst3Plugin vst3 (binaryOf (plugin)), written (binaryOf (plugin));
+    ASSERT_TRUE (vst3.loaded() && written.loaded());
+    vst3.connectParts();
+    std::vector<Steinberg::Vst::ParamID> meters;
+    for (Steinberg::int32 i = 0; i < vst3.controller->getParameterCount(); ++i)
+    {
+        Steinberg::Vst::ParameterInfo info {};
+        ASSERT_EQ (vst3.controller->getParameterInfo (i, info), Steinberg::kResultOk);
+        if ((info.flags & Steinberg::Vst::ParameterInfo::kIsReadOnly) != 0)
+        {
+            meters.push_back (info.id);
+            EXPECT_EQ (i, numParametersOf (plugin));
+            EXPECT_EQ (info.flags & Steinberg::Vst::ParameterInfo::kCanAutomate, 0);
+        }
+    }
+    EXPECT_EQ (meters, reports ? std::vector<Steinberg::Vst::ParamID> { meterId } : std::vector<Steinberg::Vst::ParamID> {});
+
+    // Settings that turn a loud signal well down where the plug-in compresses at all.
+    auto settings = plugin.create();
+    for (int i = 0; i < numParametersOf (plugin); ++i)
+        if (settings->getParameterName (i) == "ratio" || settings->getParameterName (i) == "threshold")
+            settings->setParameter (i, 0.0f);
+    juce::MemoryBlock blob;
+    settings->getStateInformation (blob);
+    auto reference = plugin.createWith (2, 48000.0, 256);
+    reference->setStateInformation (blob.getData(), (int) blob.getSize());
+    for (auto* host : { &vst3, &written })
+    {
+        ASSERT_EQ (host->setState (containerFor (plugin, blob)), Steinberg::kResultTrue);
+        ASSERT_EQ (host->start (48000.0, 256), Steinberg::kResultTrue);
+    }
+
+    juce::Random random (8);
+    int blocksWithMeter = 0;
+    constexpr int blocks = 600;   // the release takes about 1.7 s to bring back 57 dB
+    for (int block = 0; block < blocks; ++block)
+    {
+        SCOPED_TRACE (testing::Message() << "block " << block);
+        const float level = block < 20 ? 0.9f : 0.0f;   // loud, then silence until the meter rests
+        juce::AudioBuffer<float> audio (2, 256), again (2, 256), expected (2, 256);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int k = 0; k < 256; ++k)
+                audio.setSample (ch, k, level * (random.nextFloat() * 2.0f - 1.0f));
+        again.makeCopyOf (audio);
+        expected.makeCopyOf (audio);
+
+        vst3_host::ChangeList out, hostWrites, ignored;
+        int queueIndex = 0, pointIndex = 0;
+        hostWrites.addParameterData (meterId, queueIndex)->addPoint (0, 1.0, pointIndex);
+        ASSERT_EQ (vst3.process (audio.getArrayOfWritePointers(), 2, 256, nullptr, &out), Steinberg::kResultTrue);
+        ASSERT_EQ (written.process (again.getArrayOfWritePointers(), 2, 256, &hostWrites, &ignored), Steinberg::kResultTrue);
+        juce::MidiBuffer midi;
+        reference->processBlock (expected, midi);
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int k = 0; k < 256; ++k)
+                ASSERT_EQ (test_support::bitsOf (again.getSample (ch, k)), test_support::bitsOf (audio.getSample (ch, k)));
+
+        const auto reported = out.last (meterId);
+        if (! reports)
+        {
+            EXPECT_FALSE (reported.has_value());
+            continue;
+        }
+        const float now = reference->getParameters()[numParametersOf (plugin)]->getValue();
+        if (reported)
+        {
+            ++blocksWithMeter;
+            EXPECT_EQ ((float) *reported, now);
+        }
+        if (block == 10)
+        {
+            EXPECT_GT (now * 96.0f, 20.0f) << "a loud signal through a strong compressor";
+        }
+        if (block == blocks - 1)
+        {
+            EXPECT_EQ (now, 0.0f);
+            EXPECT_FALSE (reported.has_value()) << "a meter at rest is not handed out again";
+        }
+    }
+    if (reports)
+    {
+        EXPECT_GT (blocksWithMeter, 20);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P (BothPlugins, Vst3Binding, test_support::bothPlugins(), test_support::pluginName);

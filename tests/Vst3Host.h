@@ -13,6 +13,7 @@
 #include <pluginterfaces/vst/ivstcomponent.h>
 #include <pluginterfaces/vst/ivsteditcontroller.h>
 #include <pluginterfaces/vst/ivstmessage.h>
+#include <pluginterfaces/vst/ivstparameterchanges.h>
 
 #include <climits>
 #include <optional>
@@ -117,6 +118,73 @@ public:
 private:
     juce::int64 position = 0;
     int references = 1;
+};
+
+// A host's list of parameter changes for one block, as it hands one in (points the test adds) or
+// out (points the plug-in adds). Queues and points live in vectors reserved up front.
+class ChangeList final : public Steinberg::Vst::IParameterChanges
+{
+public:
+    class Queue final : public Steinberg::Vst::IParamValueQueue
+    {
+    public:
+        explicit Queue (Steinberg::Vst::ParamID i) : id (i) { points.reserve (64); }
+
+        Steinberg::Vst::ParamID id;
+        std::vector<std::pair<Steinberg::int32, Steinberg::Vst::ParamValue>> points;
+
+        Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID, void** obj) override { *obj = nullptr; return Steinberg::kNoInterface; }
+        Steinberg::uint32 PLUGIN_API addRef() override  { return 1; }
+        Steinberg::uint32 PLUGIN_API release() override { return 1; }
+        Steinberg::Vst::ParamID PLUGIN_API getParameterId() override { return id; }
+        Steinberg::int32 PLUGIN_API getPointCount() override { return (Steinberg::int32) points.size(); }
+        Steinberg::tresult PLUGIN_API getPoint (Steinberg::int32 index, Steinberg::int32& offset, Steinberg::Vst::ParamValue& value) override
+        {
+            if (index < 0 || index >= getPointCount())
+                return Steinberg::kResultFalse;
+            offset = points[(size_t) index].first;
+            value = points[(size_t) index].second;
+            return Steinberg::kResultTrue;
+        }
+        Steinberg::tresult PLUGIN_API addPoint (Steinberg::int32 offset, Steinberg::Vst::ParamValue value, Steinberg::int32& index) override
+        {
+            index = (Steinberg::int32) points.size();
+            points.emplace_back (offset, value);
+            return Steinberg::kResultTrue;
+        }
+    };
+
+    ChangeList() { queues.reserve (64); }
+
+    Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID, void** obj) override { *obj = nullptr; return Steinberg::kNoInterface; }
+    Steinberg::uint32 PLUGIN_API addRef() override  { return 1; }
+    Steinberg::uint32 PLUGIN_API release() override { return 1; }
+    Steinberg::int32 PLUGIN_API getParameterCount() override { return (Steinberg::int32) queues.size(); }
+    Steinberg::Vst::IParamValueQueue* PLUGIN_API getParameterData (Steinberg::int32 index) override
+    {
+        return index >= 0 && index < getParameterCount() ? &queues[(size_t) index] : nullptr;
+    }
+    Steinberg::Vst::IParamValueQueue* PLUGIN_API addParameterData (const Steinberg::Vst::ParamID& id, Steinberg::int32& index) override
+    {
+        for (size_t i = 0; i < queues.size(); ++i)
+            if (queues[i].id == id)
+                return &queues[(index = (Steinberg::int32) i)];
+        if (queues.size() == queues.capacity())
+            return nullptr;
+        index = (Steinberg::int32) queues.size();
+        return &queues.emplace_back (id);
+    }
+
+    // The last point of one parameter, if the list has any.
+    std::optional<Steinberg::Vst::ParamValue> last (Steinberg::Vst::ParamID id) const
+    {
+        for (const auto& q : queues)
+            if (q.id == id && ! q.points.empty())
+                return q.points.back().second;
+        return std::nullopt;
+    }
+
+    std::vector<Queue> queues;
 };
 #pragma GCC diagnostic pop
 
@@ -242,7 +310,8 @@ public:
         return result;
     }
 
-    Steinberg::tresult process (float* const* channels, Steinberg::int32 numChannels, Steinberg::int32 numSamples)
+    Steinberg::tresult process (float* const* channels, Steinberg::int32 numChannels, Steinberg::int32 numSamples,
+                                Steinberg::Vst::IParameterChanges* changesIn = nullptr, Steinberg::Vst::IParameterChanges* changesOut = nullptr)
     {
         Steinberg::Vst::AudioBusBuffers in {}, out {};
         in.numChannels = out.numChannels = numChannels;
@@ -254,6 +323,8 @@ public:
         data.numInputs = data.numOutputs = 1;
         data.inputs = &in;
         data.outputs = &out;
+        data.inputParameterChanges = changesIn;
+        data.outputParameterChanges = changesOut;
         return audioProcessor()->process (data);
     }
 

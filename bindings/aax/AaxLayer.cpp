@@ -29,7 +29,7 @@ Collection describe (const PluginIdentity& identity, const ProcessorDescription&
 std::vector<Parameter> describeParameters (PluginProcessor& processor, int maximumNameLength)
 {
     std::vector<Parameter> parameters;
-    for (int i = 0; i < processor.getNumParameters(); ++i)
+    for (int i = 0; i < processor.getDescription().numParameters; ++i)
         parameters.push_back ({ juce::String (i),
                                 processor.getParameterName (i).substring (0, maximumNameLength),
                                 processor.getParameterDefaultValue (i) });

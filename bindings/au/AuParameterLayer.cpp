@@ -5,6 +5,15 @@ namespace au_layer
 const char* const stateKey = "jucePluginState";
 const char* const dataKey = "data";
 
+namespace
+{
+// JUCE's meter categories are those of its category group 2.
+bool isMeter (const juce::AudioProcessorParameter& parameter)
+{
+    return ((unsigned int) parameter.getCategory() >> 16) == 2;
+}
+} // namespace
+
 bool ParameterAccess::isGlobalParameter (int scope, int index) const
 {
     return scope == globalScope && index >= 0 && index < processor.getParameters().size();
@@ -28,6 +37,13 @@ int ParameterAccess::getParameterInfo (int scope, int index, ParameterInfo& info
     info.unit = genericUnit;
     info.flags = isReadable | isWritable | hasCFNameString;
 
+    // A meter (the gain reduction) is read by the host and written by nobody.
+    if (isMeter (*parameter))
+    {
+        info.flags = isReadable | meterReadOnly | hasCFNameString;
+        return noError;
+    }
+
     if (info.name.isEmpty() || ! parameter->isAutomatable())
         info.flags |= nonRealTime;
     if (parameter->isMetaParameter())
@@ -45,7 +61,7 @@ std::optional<float> ParameterAccess::getParameter (int scope, int index) const
 
 bool ParameterAccess::setParameter (int scope, int index, float displayValue)
 {
-    if (! isGlobalParameter (scope, index))
+    if (! isGlobalParameter (scope, index) || isMeter (*processor.getParameters()[index]))
         return false;
     processor.setScaledParameter (index, displayValue);
     return true;

@@ -22,6 +22,7 @@ constexpr int genericUnit = 0;                       // kAudioUnitParameterUnit_
 
 enum ParameterFlags : std::uint32_t
 {
+    meterReadOnly   = 1u << 15,
     isGlobalMeta    = 1u << 18,
     nonRealTime     = 1u << 24,
     hasCFNameString = 1u << 27,

@@ -148,7 +148,7 @@ public:
           log (logIn),
           redraw (processor->getDescription().drawsInlineDisplay ? redrawIn : inline_display::QueueDraw {}),
           ports (portsOf (processor->getDescription(), channels)),
-          numParameters (processor->getNumParameters()),
+          numParameters (processor->getDescription().numParameters),
           controls ((size_t) numParameters, nullptr),
           lastRead ((size_t) numParameters, notYetRead),
           shownByHost (new std::atomic<std::uint32_t>[(size_t) numParameters]),

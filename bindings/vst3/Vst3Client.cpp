@@ -101,7 +101,13 @@ struct BlockSlice
 class GuardedComponent final : public JuceVST3Component
 {
 public:
-    using JuceVST3Component::JuceVST3Component;
+    explicit GuardedComponent (Vst::IHostApplication* host)
+        : JuceVST3Component (host),
+          processor (dynamic_cast<PluginProcessor*> (&getPluginInstance())),
+          meter (processor != nullptr ? processor->reductionMeter() : nullptr),
+          meterId (meter != nullptr ? idOf (*meter) : 0)
+    {
+    }
 
     // JUCE's wrapper sizes its channel buffers for the largest block the host announces, and a
     // longer block overruns them; an announced maximum of 0 or less sizes them for none. Here JUCE
@@ -121,12 +127,43 @@ public:
     // Audio thread.
     tresult PLUGIN_API process (Vst::ProcessData& data) override
     {
+        const auto result = processWhole (data);
+        if (result == kResultTrue)
+            reportMeter (data);
+        return result;
+    }
+
+    // Message thread (VST3 requires it of hosts). A state is read whole before JUCE sees it, and
+    // one this plug-in cannot read is reported as not loaded and changes nothing. JUCE is then
+    // handed the blob and bypass flag in the chunk it writes itself.
+    tresult PLUGIN_API setState (IBStream* state) override
+    {
+        if (state == nullptr)
+            return kInvalidArgument;
+
+        const FUnknownPtr<IBStream> holder (state);   // a host may not have counted its reference
+        const auto bytes = readWholeStream (*state);
+        if (! bytes)
+            return kResultFalse;
+
+        const auto contents = vst3_state::read (bytes->getData(), bytes->getSize(), (juce::uint32) JucePlugin_VSTUniqueID);
+        if (! contents || processor == nullptr
+            || ! processor->acceptsState (contents->blob.getData(), (int) contents->blob.getSize()))
+            return kResultFalse;
+
+        const auto chunk = vst3_state::chunkFor (contents->blob, contents->bypassed.value_or (isBypassed()));
+        setStateInformation (chunk.getData(), (int) chunk.getSize());
+        return kResultTrue;
+    }
+
+private:
+    tresult processWhole (Vst::ProcessData& data)
+    {
         if (data.numSamples < 0)
             return kInvalidArgument;
         if (data.numSamples <= preparedLength.load (std::memory_order_relaxed) || data.symbolicSampleSize != Vst::kSample32)
             return JuceVST3Component::process (data);
 
-        auto* processor = dynamic_cast<PluginProcessor*> (&getPluginInstance());
         BlockSlice slice;
         if (processor == nullptr || ! slice.set (data, 0))
             return kResultFalse;
@@ -162,31 +199,35 @@ public:
         return kResultTrue;
     }
 
-    // Message thread (VST3 requires it of hosts). A state is read whole before JUCE sees it, and
-    // one this plug-in cannot read is reported as not loaded and changes nothing. JUCE is then
-    // handed the blob and bypass flag in the chunk it writes itself.
-    tresult PLUGIN_API setState (IBStream* state) override
+    // The gain-reduction meter, to the host's controller as a point at the block's end whenever it
+    // moved (hosts show read-only parameters from the changes a block hands out). Added here
+    // rather than through the parameter's notifying setter, which takes its listeners' lock on the
+    // audio thread. A host that hands out no change list simply shows no meter.
+    void reportMeter (Vst::ProcessData& data) noexcept
     {
-        if (state == nullptr)
-            return kInvalidArgument;
-
-        const FUnknownPtr<IBStream> holder (state);   // a host may not have counted its reference
-        const auto bytes = readWholeStream (*state);
-        if (! bytes)
-            return kResultFalse;
-
-        const auto contents = vst3_state::read (bytes->getData(), bytes->getSize(), (juce::uint32) JucePlugin_VSTUniqueID);
-        auto* processor = dynamic_cast<PluginProcessor*> (&getPluginInstance());
-        if (! contents || processor == nullptr
-            || ! processor->acceptsState (contents->blob.getData(), (int) contents->blob.getSize()))
-            return kResultFalse;
-
-        const auto chunk = vst3_state::chunkFor (contents->blob, contents->bypassed.value_or (isBypassed()));
-        setStateInformation (chunk.getData(), (int) chunk.getSize());
-        return kResultTrue;
+        if (meter == nullptr || data.outputParameterChanges == nullptr)
+            return;
+        const float value = meter->getValue();
+        if (value == lastReported)
+            return;
+        Steinberg::int32 queueIndex = 0, pointIndex = 0;
+        if (auto* queue = data.outputParameterChanges->addParameterData (meterId, queueIndex))
+            if (queue->addPoint (std::max (data.numSamples - 1, 0), value, pointIndex) == kResultTrue)
+                lastReported = value;
     }
 
-private:
+    // The ID JUCE's controller gives a parameter with a key: the key's hash, without the sign bit
+    // (JUCE_USE_STUDIO_ONE_COMPATIBLE_PARAMETERS, on by default).
+    static Vst::ParamID idOf (const juce::AudioProcessorParameterWithID& parameter)
+    {
+        return (Vst::ParamID) parameter.getParameterID().hashCode() & 0x7fffffffu;
+    }
+
+    PluginProcessor* const processor;
+    const juce::AudioProcessorParameterWithID* const meter;
+    const Vst::ParamID meterId;
+    float lastReported = -1.0f;   // audio thread only
+
     static constexpr int sliceLength = BlockPart::sliceLength;
     static constexpr int maximumPrepared = 1 << 16;
     std::atomic<int> preparedLength { 1024 };   // what JUCE's constructor prepares for

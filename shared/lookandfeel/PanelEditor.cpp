@@ -35,7 +35,7 @@ Palette Palette::forColourValue (float x)
 //==============================================================================
 PanelEditor::PanelEditor (PluginProcessor& p, const Look& l, const ControlTable& controlTable)
     : AudioProcessorEditor (p), plugin (p), look (l), table (controlTable),
-      lastShown ((size_t) p.getNumParameters(), std::numeric_limits<float>::quiet_NaN())
+      lastShown ((size_t) p.getDescription().numParameters, std::numeric_limits<float>::quiet_NaN())
 {
     // The display connection is the editor's to make, and its errors ours to take.
     editor_display::take();

@@ -3,6 +3,7 @@
 #include "EditorDisplay.h"
 #include "IndexedParameter.h"
 #include "ProjectVersion.h"
+#include "ReductionMeterParameter.h"
 #include "StateXml.h"
 
 juce::AudioProcessor::BusesProperties PluginProcessor::busesFor (const ProcessorDescription& d)
@@ -32,16 +33,25 @@ PluginProcessor::PluginProcessor (const ProcessorDescription& d)
         addParameter (new IndexedParameter (d.parameters[i], parameters[(size_t) i]));
         stateAttributeNames.add (d.parameters[i].key);
     }
+
+    if (d.reportsGainReduction)
+    {
+        auto meter = std::make_unique<ReductionMeterParameter> (static_cast<const MeterLevels&> (*this));
+        meterParameter = meter.get();
+        addParameter (meter.release());
+    }
 }
 
 PluginProcessor::~PluginProcessor() = default;
 
 //==============================================================================
-int PluginProcessor::getNumParameters() { return numParameters; }
+int PluginProcessor::getNumParameters() { return numParameters + (meterParameter != nullptr ? 1 : 0); }
 
 float PluginProcessor::getParameter (int index)
 {
-    return isValidIndex (index) ? parameters[(size_t) index].load (std::memory_order_relaxed) : 0.0f;
+    if (isValidIndex (index))
+        return parameters[(size_t) index].load (std::memory_order_relaxed);
+    return index == numParameters && meterParameter != nullptr ? meterParameter->getValue() : 0.0f;
 }
 
 void PluginProcessor::setParameter (int index, float value)
@@ -52,11 +62,15 @@ void PluginProcessor::setParameter (int index, float value)
 
 const juce::String PluginProcessor::getParameterName (int index)
 {
-    return isValidIndex (index) ? juce::String (description.parameters[index].key) : juce::String ("unknown");
+    if (isValidIndex (index))
+        return description.parameters[index].key;
+    return index == numParameters && meterParameter != nullptr ? meterParameter->getParameterID() : juce::String ("unknown");
 }
 
 const juce::String PluginProcessor::getParameterText (int index)
 {
+    if (index == numParameters && meterParameter != nullptr)
+        return meterParameter->getCurrentValueAsText();
     return juce::String (getParameterScaled (index), 2);
 }
 
@@ -252,6 +266,6 @@ void PluginProcessor::announceRestoredValues()
     // host sets a state (the host reads the values back itself), JUCE's AU and AAX wrappers, where
     // they are built, pass it on to their hosts. The LV2 binding listens to nothing: an LV2 host's
     // controls are its own (Lv2Instance).
-    for (auto* parameter : getParameters())
-        parameter->sendValueChangedMessageToListeners (parameter->getValue());
+    for (int i = 0; i < numParameters; ++i)
+        getParameters()[i]->sendValueChangedMessageToListeners (getParameter (i));
 }

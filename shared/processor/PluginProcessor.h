@@ -32,6 +32,11 @@ public:
     //==============================================================================
     // Normalised store (VST2, VST3, LV2 and AAX hosts, the state). Out-of-range indexes read 0
     // and write nothing; values are stored unclamped.
+    //
+    // The host-facing count: the plug-in's own parameters (description.numParameters, the store,
+    // the state, the LV2 controls) and after them, where the plug-in reports gain reduction, the
+    // read-only meter VST2 and VST3 hosts see (reductionMeter()). JUCE's wrappers take the
+    // parameter objects as they are only while this count matches them.
     int getNumParameters() override;
     float getParameter (int index) override;
     void setParameter (int index, float value) override;
@@ -113,6 +118,10 @@ public:
     // construction has in a host. Not on the audio thread; the sample rate is set.
     virtual void settle() {}
 
+    // The read-only gain-reduction parameter, index description.numParameters, where the
+    // description says the plug-in reports gain reduction; otherwise null.
+    juce::AudioProcessorParameterWithID* reductionMeter() const noexcept { return meterParameter; }
+
     // The gain the plug-in applies now where it turns the level down most (1 where it has no such
     // thing; the description says whether it has). For meters on the host's side; audio thread.
     virtual float appliedGain() const noexcept { return 1.0f; }
@@ -155,6 +164,9 @@ protected:
 
     // The normalised store, one entry per parameter index.
     std::unique_ptr<std::atomic<float>[]> parameters;
+
+    // Owned by the parameter tree, like the indexed parameters.
+    juce::AudioProcessorParameterWithID* meterParameter = nullptr;
 
     // Hosts may save and restore states from several threads at once; the name is the one member
     // they share that is not a single word. Never touched by the audio thread.

@@ -165,7 +165,7 @@ std::string automate (const test_support::PluginUnderTest& plugin, const std::ui
     int channels = plugin.layouts.back();
     double rate = 48000.0;
     auto p = plugin.createWith (channels, rate, 512);
-    const int numParameters = p->getNumParameters();
+    const int numParameters = p->getDescription().numParameters;
     juce::AudioBuffer<float> buffer (2, maximumBlock);
     juce::MidiBuffer midi;
     juce::MemoryBlock savedEarlier = stateOf (*p);
@@ -316,7 +316,7 @@ std::vector<std::vector<std::uint8_t>> stateSeeds (const test_support::PluginUnd
     for (int variant = 0; variant < 8; ++variant)
     {
         auto q = plugin.create();
-        for (int i = 0; i < q->getNumParameters(); ++i)
+        for (int i = 0; i < q->getDescription().numParameters; ++i)
             q->setParameter (i, variant < 6 ? random.nextFloat() : specialValues[(size_t) (variant + i) % std::size (specialValues)]);
         juce::XmlElement element (juce::String (plugin.key));
         q->saveStateToXML (element);

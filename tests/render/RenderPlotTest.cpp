@@ -4,6 +4,7 @@
 #include "RenderToolRun.h"
 
 #include "Analysis.h"
+#include "QuelvoxParameters.h"
 #include "VarimoParameters.h"
 
 using namespace render_test;
@@ -152,6 +153,64 @@ TEST (RenderPlot, VarimoAnalysisReadsInputAndOutputBothWays)
     EXPECT_NEAR (a.imageOut.sideDb[w] - a.imageIn.sideDb[w], 12.0, 0.05);
     // Mid 0.375 and side 0.5 decode to left 0.875 and right -0.125: opposed.
     EXPECT_NEAR (a.imageOut.correlation[w], -1.0, 1.0e-4);
+}
+
+// ++quelvox in mid/side is measured as it works: the mid's and the side's levels and reductions
+// each. A loud mid over a threshold of -20 dB is turned well down while a side 23 dB quieter, under
+// it, is left alone; in left/right there is no side series, and the plot draws the side's
+// reduction in its own colour only in mid/side.
+TEST (RenderPlot, QuelvoxInMidSideIsMeasuredAsMidAndSide)
+{
+    const int n = 48000;
+    juce::AudioBuffer<float> in (2, n);
+    for (int k = 0; k < n; ++k)
+    {
+        const float mid = 0.7f * std::sin ((float) k * 0.05f), side = 0.05f * std::sin ((float) k * 0.031f);
+        in.setSample (0, k, mid + side);
+        in.setSample (1, k, mid - side);
+    }
+    for (const bool ms : { true, false })
+    {
+        SCOPED_TRACE (ms ? "mid/side" : "left/right");
+        auto processor = render::pluginNamed ("quelvox").create();
+        processor->setParameterScaled (quelvox::threshold, -20.0f);
+        processor->setParameterScaled (quelvox::ratio, 0.1f);
+        processor->setParameterScaled (quelvox::makeupGain, 0.0f);
+        processor->setParameter (quelvox::stereoMode, ms ? 1.0f : 0.0f);
+        processor->setPlayConfigDetails (2, 2, 48000.0, n);
+        processor->prepareToPlay (48000.0, n);
+        juce::AudioBuffer<float> out;
+        out.makeCopyOf (in);
+        juce::MidiBuffer midi;
+        processor->processBlock (out, midi);
+        auto analyser = render::dynamicsAnalyser (2, 48000.0);
+        analyser->add (in, out, n, *processor);
+        const auto a = analyser->finish();
+
+        ASSERT_EQ (a.midSide, ms);
+        const size_t w = a.inputDb.size() - 2;
+        if (! ms)
+        {
+            EXPECT_TRUE (a.sideInputDb.empty());
+            continue;
+        }
+        ASSERT_EQ (a.sideInputDb.size(), a.inputDb.size());
+        EXPECT_NEAR (a.inputDb[w], 20.0f * std::log10 (0.7f / std::sqrt (2.0f)), 0.3f);
+        EXPECT_NEAR (a.sideInputDb[w], 20.0f * std::log10 (0.05f / std::sqrt (2.0f)), 0.3f);
+        EXPECT_LT (a.gainReductionDb[w], -8.0f);
+        EXPECT_NEAR (a.sideGainReductionDb[w], 0.0f, 0.1f);
+    }
+
+    Folder folder;
+    writeSignal (folder["in.wav"], 2, 48000.0, 96000, SF_FORMAT_WAV | SF_FORMAT_PCM_24);
+    const auto side = juce::Colour (0xffd98b2b);
+    const auto reductionRows = [&] (const char* mode)
+    {
+        return rowsWith (plotOf (folder, { "quelvox", "--set", "threshold=-40", "--set", "ratio=4:1", "--set", juce::String ("stereomode=") + mode }),
+                         reductionArea, side).getLength();
+    };
+    EXPECT_GT (reductionRows ("ms"), 10);
+    EXPECT_EQ (reductionRows ("lr"), 0);
 }
 
 // A render of any length keeps a bounded number of windows: neighbours merge when they are all

@@ -70,7 +70,7 @@ void stress (const char* name, const std::function<std::unique_ptr<PluginProcess
                                    -1.0e30f, 0.0f, 1.0f, 0.5f };
         while (! stop.load (std::memory_order_relaxed))
         {
-            const int index = random.nextInt (p.getNumParameters());
+            const int index = random.nextInt (p.getDescription().numParameters);
             const float value = random.nextInt (8) == 0 ? specials[random.nextInt (6)] : random.nextFloat();
             if (random.nextBool())
                 p.setParameter (index, value);

@@ -92,36 +92,84 @@ public:
     void add (const juce::AudioBuffer<float>& in, const juce::AudioBuffer<float>& out, int n, PluginProcessor& processor) override
     {
         const double outsideGainDb = processor.getParameterScaled (quelvox::inGain) + processor.getParameterScaled (quelvox::makeupGain);
+        // The mode is read per block, as the plug-in reads it; a stereo instance only.
+        const bool midSide = numChannels == 2 && parameter_reading::switchedOn (processor.getParameter (quelvox::stereoMode));
         for (int k = 0; k < n; ++k)
         {
-            for (int c = 0; c < numChannels; ++c)
+            if (midSide)
             {
-                const double x = in.getSample (c, k), y = out.getSample (c, k);
-                inSum += x * x;
-                outSum += y * y;
+                const double l = in.getSample (0, k), r = in.getSample (1, k);
+                const double lo = out.getSample (0, k), ro = out.getSample (1, k);
+                mid.add (0.5 * (l + r), 0.5 * (lo + ro));
+                side.add (0.5 * (l - r), 0.5 * (lo - ro));
             }
+            else
+                for (int c = 0; c < numChannels; ++c)
+                    mid.add (in.getSample (c, k), out.getSample (c, k));
             gainDbSum += outsideGainDb;
+            windowHasMidSide = windowHasMidSide || midSide;
             frameDone();
         }
     }
 
 private:
+    // Squared samples of one signal over a window, in and out.
+    struct Sums
+    {
+        double in = 0.0, out = 0.0, values = 0.0;
+
+        void add (double x, double y) noexcept
+        {
+            in += x * x;
+            out += y * y;
+            values += 1.0;
+        }
+    };
+
     void flush (double n) override
     {
-        const float inDb = toDb (inSum / (n * numChannels)), outDb = toDb (outSum / (n * numChannels));
-        result.inputDb.push_back (inDb);
-        result.outputDb.push_back (outDb);
-        result.gainReductionDb.push_back (inDb > -100.0f ? outDb - inDb - (float) (gainDbSum / n)
-                                                         : std::numeric_limits<float>::quiet_NaN());
-        inSum = outSum = gainDbSum = 0.0;
+        const double gainDb = gainDbSum / n;
+        push (mid, gainDb, result.inputDb, result.outputDb, result.gainReductionDb);
+        if (windowHasMidSide && ! result.midSide)
+        {
+            // Windows before the first in mid/side had no side of their own.
+            result.midSide = true;
+            const auto nan = std::numeric_limits<float>::quiet_NaN();
+            result.sideInputDb.assign (result.inputDb.size() - 1, nan);
+            result.sideOutputDb.assign (result.inputDb.size() - 1, nan);
+            result.sideGainReductionDb.assign (result.inputDb.size() - 1, nan);
+        }
+        if (result.midSide)
+        {
+            if (windowHasMidSide)
+                push (side, gainDb, result.sideInputDb, result.sideOutputDb, result.sideGainReductionDb);
+            else
+                for (auto* s : { &result.sideInputDb, &result.sideOutputDb, &result.sideGainReductionDb })
+                    s->push_back (std::numeric_limits<float>::quiet_NaN());
+        }
+        mid = side = {};
+        gainDbSum = 0.0;
+        windowHasMidSide = false;
+    }
+
+    static void push (const Sums& sums, double gainDb, std::vector<float>& inDbs, std::vector<float>& outDbs, std::vector<float>& reductions)
+    {
+        const double count = std::max (sums.values, 1.0);
+        const float inDb = toDb (sums.in / count), outDb = toDb (sums.out / count);
+        inDbs.push_back (inDb);
+        outDbs.push_back (outDb);
+        reductions.push_back (inDb > -100.0f ? outDb - inDb - (float) gainDb : std::numeric_limits<float>::quiet_NaN());
     }
 
     std::vector<std::vector<float>*> series() override
     {
-        return { &result.inputDb, &result.outputDb, &result.gainReductionDb };
+        return { &result.inputDb, &result.outputDb, &result.gainReductionDb,
+                 &result.sideInputDb, &result.sideOutputDb, &result.sideGainReductionDb };
     }
 
-    double inSum = 0.0, outSum = 0.0, gainDbSum = 0.0;
+    Sums mid, side;   // in left/right, `mid` holds both channels
+    double gainDbSum = 0.0;
+    bool windowHasMidSide = false;
 };
 
 // Sums over one window of a stereo signal, read both ways.

@@ -21,6 +21,10 @@ struct Analysis
 {
     double windowSeconds = 0.01;
     std::vector<float> inputDb, outputDb, gainReductionDb;   // ++quelvox: RMS over both channels
+    // ++quelvox in mid/side: the series above are the mid's, these the side's (NaN in windows
+    // played in left/right), mid = (L + R) / 2 and side = (L - R) / 2 as the plug-in encodes.
+    bool midSide = false;
+    std::vector<float> sideInputDb, sideOutputDb, sideGainReductionDb;
     StereoImage imageIn, imageOut;                           // ++varimo: what came in, what went out
 };
 
@@ -35,7 +39,7 @@ public:
 };
 
 // ++quelvox: input and output levels and the gain reduction the curve applied (the change of
-// level less the input and makeup gains).
+// level less the input and makeup gains); in mid/side, the mid's and the side's each.
 std::unique_ptr<Analyser> dynamicsAnalyser (int channels, double sampleRate);
 
 // ++varimo: the stereo image of its input and of its output, each decoded or encoded as needed

@@ -101,8 +101,8 @@ juce::String settingsLine (const Stage& stage)
 {
     auto p = configuredProcessor (stage);
     juce::StringArray parts;
-    for (int i = 0; i < p->getNumParameters(); ++i)
-        if (const auto& d = p->descriptorOf (i); ! d.soundless)
+    for (int i = 0; i < p->getDescription().numParameters; ++i)
+        if (const auto& d = p->descriptorOf (i); ! d.soundless && ! (stage.plugin->settingIgnored != nullptr && stage.plugin->settingIgnored (*p, i)))
             parts.add (juce::String (d.key) + "=" + typedValue (d, p->getParameterScaled (i)));
     return parts.joinIntoString ("  ");
 }

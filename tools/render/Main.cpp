@@ -65,7 +65,7 @@ int runKeys (const Options& o)
     auto processor = plugin.create();
     std::printf ("%s: --set KEY=VALUE (or KEY=VALUE after a colon in a stage), in these units\n\n", plugin.name());
     std::printf ("  %-13s %-13s %-60s %s\n", "key", "name", "values", "default");
-    for (int i = 0; i < processor->getNumParameters(); ++i)
+    for (int i = 0; i < processor->getDescription().numParameters; ++i)
     {
         const auto& d = processor->descriptorOf (i);
         std::printf ("  %-13s %-13s %-60s %s%s\n", d.key, d.name, describeValues (*processor, i).toRawUTF8(),

@@ -54,7 +54,7 @@ juce::String unitText (DisplayUnit unit)
 int indexOfKey (PluginProcessor& processor, const juce::String& key)
 {
     juce::StringArray keys;
-    for (int i = 0; i < processor.getNumParameters(); ++i)
+    for (int i = 0; i < processor.getDescription().numParameters; ++i)
     {
         if (processor.getParameterName (i) == key)
             return i;

@@ -287,28 +287,51 @@ void drawCurve (juce::Graphics& g, const PlotInfo& info, juce::Rectangle<float> 
     legendAbove (g, axes.area, legend);
 }
 
-// The input and output levels over time, and under them the gain reduction on an axis of its own.
+// The input and output levels over time, and under them the gain reduction on an axis of its own;
+// in mid/side the mid's and the side's.
 void drawDynamicsOverTime (juce::Graphics& g, const Analysis& analysis, juce::Rectangle<float> levelArea,
                            juce::Rectangle<float> reductionArea)
 {
+    const bool ms = analysis.midSide;
     const double seconds = durationOf (analysis, analysis.inputDb.size());
-    const auto [bottom, top] = levelRange (highest (analysis.outputDb, highest (analysis.inputDb, 0.0)));
+    double loudest = highest (analysis.outputDb, highest (analysis.inputDb, 0.0));
+    if (ms)
+        loudest = std::max (loudest, highest (analysis.sideOutputDb, highest (analysis.sideInputDb, 0.0)));
+    const auto [bottom, top] = levelRange (loudest);
     const Axes levels { levelArea, 0.0, seconds, bottom, top };
     levels.draw (g, {}, "level (dB)", 6);
     levels.series (g, analysis.inputDb, analysis.windowSeconds, inputColour, 1.5f);
     levels.series (g, analysis.outputDb, analysis.windowSeconds, outputColour, 1.5f);
-    legendAbove (g, levels.area, { { "input", inputColour }, { "output", outputColour } });
+    if (ms)
+    {
+        levels.series (g, analysis.sideInputDb, analysis.windowSeconds, sideColour, 1.5f);
+        levels.series (g, analysis.sideOutputDb, analysis.windowSeconds, widthColour, 1.5f);
+        legendAbove (g, levels.area, { { "mid in", inputColour }, { "mid out", outputColour }, { "side in", sideColour }, { "side out", widthColour } });
+    }
+    else
+        legendAbove (g, levels.area, { { "input", inputColour }, { "output", outputColour } });
 
     // Reduction is negative; the axis reaches a little below the deepest, at least 6 dB, and above
     // 0 only where the gain rose.
-    const double deepest = -lowest (analysis.gainReductionDb, 0.0), rise = highest (analysis.gainReductionDb, 0.0);
+    double deepest = -lowest (analysis.gainReductionDb, 0.0), rise = highest (analysis.gainReductionDb, 0.0);
+    if (ms)
+    {
+        deepest = std::max (deepest, -lowest (analysis.sideGainReductionDb, 0.0));
+        rise = std::max (rise, highest (analysis.sideGainReductionDb, 0.0));
+    }
     const double span = std::max (6.0, deepest * 1.1);
     const double step = niceStep (span, 4);
     const Axes reduction { reductionArea, 0.0, seconds, -std::ceil (span / step) * step, rise > 0.5 ? std::ceil (rise / step) * step : 0.0 };
     reduction.draw (g, "time (s)", "gain change (dB)", 4);
     reduction.line (g, 0.0, faint);
     reduction.series (g, analysis.gainReductionDb, analysis.windowSeconds, reductionColour, 2.0f);
-    legendAbove (g, reduction.area, { { "gain reduction", reductionColour } });
+    if (ms)
+    {
+        reduction.series (g, analysis.sideGainReductionDb, analysis.windowSeconds, sideColour, 2.0f);
+        legendAbove (g, reduction.area, { { "mid gain reduction", reductionColour }, { "side gain reduction", sideColour } });
+    }
+    else
+        legendAbove (g, reduction.area, { { "gain reduction", reductionColour } });
 }
 
 // One side of ++varimo's plot: mid and side levels, correlation and width of one signal.

@@ -2,7 +2,9 @@
 
 #include "Curve.h"
 #include "Plot.h"
+#include "QuelvoxParameters.h"
 #include "UsageError.h"
+#include "processor/ParameterReading.h"
 
 #include <cstring>
 #include <stdexcept>
@@ -18,11 +20,18 @@ struct Drawing
     std::unique_ptr<Analyser> (*analyser) (int channels, double sampleRate);
     juce::Image (*plot) (const Analysis&, const PlotInfo&);
     StaticCurve (*staticCurve) (const Stage&, double fromDb, double toDb, double stepDb);
+    bool (*settingIgnored) (PluginProcessor&, int index);
 };
 
+// ++quelvox in mid/side detects mid and side each on its own: the link plays no part.
+bool quelvoxIgnores (PluginProcessor& p, int index)
+{
+    return index == quelvox::stereoLinked && parameter_reading::switchedOn (p.getParameter (quelvox::stereoMode));
+}
+
 const Drawing drawings[] = {
-    { "varimo", midSideAnalyser, plotMidSide, nullptr },
-    { "quelvox", dynamicsAnalyser, plotDynamics, quelvoxStaticCurve },
+    { "varimo", midSideAnalyser, plotMidSide, nullptr, nullptr },
+    { "quelvox", dynamicsAnalyser, plotDynamics, quelvoxStaticCurve, quelvoxIgnores },
 };
 } // namespace
 
@@ -44,7 +53,7 @@ const std::vector<Plugin>& plugins()
                     drawing = &d;
             if (drawing == nullptr)
                 throw std::logic_error (std::string ("the renderer draws nothing of ") + p.name());
-            list.push_back ({ p.description, p.identity, p.create, drawing->analyser, drawing->plot, drawing->staticCurve });
+            list.push_back ({ p.description, p.identity, p.create, drawing->analyser, drawing->plot, drawing->staticCurve, drawing->settingIgnored });
         }
         return list;
     }();

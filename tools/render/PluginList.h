@@ -31,6 +31,10 @@ struct Plugin
     // null for a plug-in without one.
     StaticCurve (*staticCurve) (const Stage&, double fromDb, double toDb, double stepDb);
 
+    // Whether a setting plays no part at the others (a plot's header leaves it out); null where
+    // every setting always plays.
+    bool (*settingIgnored) (PluginProcessor&, int index);
+
     const char* key() const noexcept { return description.rootTag; }
     const char* name() const noexcept { return description.name; }
     // The channel counts it takes, in = out, fewest first.
