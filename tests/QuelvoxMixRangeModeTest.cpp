@@ -290,7 +290,8 @@ TEST (QuelvoxReductionMeter, IsAReadOnlyHostParameterOutsideTheState)
     const float shown = parameter->getValue();
     EXPECT_EQ (shown, p->reductionDb() / 96.0f);
     EXPECT_EQ (p->getParameter (meter), shown);
-    EXPECT_EQ (parameter->getText (shown, 100), juce::String (p->reductionDb(), 1));
+    EXPECT_EQ (parameter->getText (shown, 100), juce::String (p->reductionDb(), 1) + " dB");
+    EXPECT_EQ (parameter->getLabel(), "");
 
     parameter->setValue (0.0f);
     p->setParameter (meter, 0.0f);

@@ -162,11 +162,11 @@ TEST (Vst2Binding, ParametersAreNormalisedWithNamesUnitsAndTexts)
         {
             const int meter = description.numParameters;
             EXPECT_EQ (plugin.text (vst2::effGetParamName, meter), "Gain reduction");
-            EXPECT_EQ (plugin.text (vst2::effGetParamLabel, meter), "dB");
+            EXPECT_EQ (plugin.text (vst2::effGetParamLabel, meter), "");
             EXPECT_EQ (plugin.dispatch (vst2::effCanBeAutomated, meter), 0);
             plugin.effect->setParameter (plugin.effect, meter, 0.7f);
             EXPECT_EQ (plugin.effect->getParameter (plugin.effect, meter), 0.0f);
-            EXPECT_EQ (plugin.text (vst2::effGetParamDisplay, meter), "0.0");
+            EXPECT_EQ (plugin.text (vst2::effGetParamDisplay, meter), "0.0 dB");
         }
 
         // Typed texts, by key: what the host sets, in display units.

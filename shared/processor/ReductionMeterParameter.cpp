@@ -20,10 +20,11 @@ juce::String ReductionMeterParameter::getName (int maximumStringLength) const
 
 juce::String ReductionMeterParameter::getText (float normalisedValue, int maximumStringLength) const
 {
-    return juce::String (juce::jlimit (0.0f, 1.0f, normalisedValue) * highestDb, 1).substring (0, maximumStringLength);
+    return (juce::String (juce::jlimit (0.0f, 1.0f, normalisedValue) * highestDb, 1) + " dB").substring (0, maximumStringLength);
 }
 
-// Hosts that offer text entry for every parameter may send one; it reads like the text above.
+// Hosts that offer text entry for every parameter may send one; it reads like the text above
+// (the number before the unit).
 float ReductionMeterParameter::getValueForText (const juce::String& text) const
 {
     const auto db = text.trim().getFloatValue();

@@ -30,7 +30,10 @@ public:
     void setValue (float) override {}
     float getDefaultValue() const override { return 0.0f; }
     juce::String getName (int maximumStringLength) const override;
-    juce::String getLabel() const override { return "dB"; }
+    // No label: hosts that print a read-only parameter themselves (Ardour's generic controls)
+    // print its normalised value followed by the label, which "dB" would make a false reading.
+    // The text says the unit instead.
+    juce::String getLabel() const override { return {}; }
     juce::String getText (float normalisedValue, int maximumStringLength) const override;
     float getValueForText (const juce::String& text) const override;
     bool isAutomatable() const override { return false; }
