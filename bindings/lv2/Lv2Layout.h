@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PluginIdentity.h"
+#include "processor/MeterLevels.h"
 #include "processor/ParameterDescriptor.h"
 
 #include <string>
@@ -77,7 +78,7 @@ bool samePortValue (const ParameterDescriptor&, float a, float b);
 
 // Meter ports read levels in this range, in dB.
 constexpr float lowestLevelDb = -120.0f, highestLevelDb = 24.0f;
-constexpr float highestReductionDb = 96.0f;
+constexpr float highestReductionDb = highestReportedReductionDb;
 
 // The UI's URI, shared by every variant of the bundle.
 std::string uiUriOf (const PluginIdentity&);

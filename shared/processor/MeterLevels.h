@@ -11,6 +11,10 @@
 // decays them once per block; the editor's timer reads them on the message thread. Each is one
 // relaxed atomic float: a reading may fall between two updates, which only changes one frame of
 // the meter.
+// How far a reduction reaches on the scales hosts are given (the LV2 gainreduction port, the
+// VST2/VST3 meter parameter): deeper reductions read as this.
+constexpr float highestReportedReductionDb = 96.0f;
+
 struct MeterLevels
 {
     std::atomic<float> inLevel1 { 0.0f };

@@ -47,11 +47,17 @@ PluginProcessor::~PluginProcessor() = default;
 //==============================================================================
 int PluginProcessor::getNumParameters() { return numParameters + (meterParameter != nullptr ? 1 : 0); }
 
+juce::AudioProcessorParameterWithID* PluginProcessor::meterAt (int index) const noexcept
+{
+    return index == numParameters ? meterParameter : nullptr;
+}
+
 float PluginProcessor::getParameter (int index)
 {
     if (isValidIndex (index))
         return parameters[(size_t) index].load (std::memory_order_relaxed);
-    return index == numParameters && meterParameter != nullptr ? meterParameter->getValue() : 0.0f;
+    auto* meter = meterAt (index);
+    return meter != nullptr ? meter->getValue() : 0.0f;
 }
 
 void PluginProcessor::setParameter (int index, float value)
@@ -64,13 +70,14 @@ const juce::String PluginProcessor::getParameterName (int index)
 {
     if (isValidIndex (index))
         return description.parameters[index].key;
-    return index == numParameters && meterParameter != nullptr ? meterParameter->getParameterID() : juce::String ("unknown");
+    auto* meter = meterAt (index);
+    return meter != nullptr ? meter->getParameterID() : juce::String ("unknown");
 }
 
 const juce::String PluginProcessor::getParameterText (int index)
 {
-    if (index == numParameters && meterParameter != nullptr)
-        return meterParameter->getCurrentValueAsText();
+    if (auto* meter = meterAt (index))
+        return meter->getCurrentValueAsText();
     return juce::String (getParameterScaled (index), 2);
 }
 

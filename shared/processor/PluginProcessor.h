@@ -155,6 +155,8 @@ protected:
     }
 
     bool isValidIndex (int index) const noexcept { return index >= 0 && index < numParameters; }
+    // The meter at a host index past the store, or null.
+    juce::AudioProcessorParameterWithID* meterAt (int index) const noexcept;
 
     // The end of every block: outputs without a matching input are silent (JUCE's rule for them).
     void clearOutputsWithoutInput (juce::AudioBuffer<float>&) const;

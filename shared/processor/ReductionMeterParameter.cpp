@@ -13,11 +13,6 @@ float ReductionMeterParameter::getValue() const
     return std::min (levels.reductionDb(), highestDb) / highestDb;
 }
 
-juce::String ReductionMeterParameter::getName (int maximumStringLength) const
-{
-    return juce::String ("Gain reduction").substring (0, maximumStringLength);
-}
-
 juce::String ReductionMeterParameter::getText (float normalisedValue, int maximumStringLength) const
 {
     return (juce::String (juce::jlimit (0.0f, 1.0f, normalisedValue) * highestDb, 1) + " dB").substring (0, maximumStringLength);

@@ -15,11 +15,15 @@
 // reduction, 1 is highestDb or more, linear in dB between (the span of the LV2 binding's
 // gainreduction port).
 //
+// No label: hosts that print a read-only parameter themselves (Ardour's generic controls) print
+// its normalised value followed by the label, which "dB" would make a false reading. The text
+// says the unit instead. Name and (empty) label are JUCE's, from the constructor.
+//
 // Threads: any. getValue reads one relaxed atomic.
 class ReductionMeterParameter final : public juce::AudioProcessorParameterWithID
 {
 public:
-    static constexpr float highestDb = 96.0f;
+    static constexpr float highestDb = highestReportedReductionDb;
 
     // The key hosts store it under (and VST3 derives its ID from): the LV2 port's symbol.
     static constexpr const char* key = "gainreduction";
@@ -29,11 +33,6 @@ public:
     float getValue() const override;
     void setValue (float) override {}
     float getDefaultValue() const override { return 0.0f; }
-    juce::String getName (int maximumStringLength) const override;
-    // No label: hosts that print a read-only parameter themselves (Ardour's generic controls)
-    // print its normalised value followed by the label, which "dB" would make a false reading.
-    // The text says the unit instead.
-    juce::String getLabel() const override { return {}; }
     juce::String getText (float normalisedValue, int maximumStringLength) const override;
     float getValueForText (const juce::String& text) const override;
     bool isAutomatable() const override { return false; }
