@@ -300,37 +300,46 @@ private:
     // they used, anything far out of range reads as the limit). The first block after a restore
     // sees the controls as the host has set them up: those that still show other settings than the
     // state are worth a line in the host's log, written by the host's worker thread.
+    //
+    // The loop that runs every block only compares bits; what a moved control or a restore asks
+    // for is out of its way.
     void takeControls() noexcept
+    {
+        const float* const* controlPorts = controls.data();
+        const std::uint32_t* last = lastRead.data();
+        for (int i = 0; i < numParameters; ++i)
+            if (const float* port = controlPorts[i]; port != nullptr && bitsOf (*port) != last[i])
+                takeMovedControl (i, *port);
+        if (checkAfterRestore)
+            reportControlsAfterRestore();
+    }
+
+    __attribute__ ((noinline)) void takeMovedControl (int i, float value) noexcept
+    {
+        const auto bits = bitsOf (value);
+        const auto& d = processor->descriptorOf (i);
+        lastRead[(size_t) i] = bits;
+        controlMoved = true;
+        shownByHost[(size_t) i].store (bits, std::memory_order_relaxed);
+        const bool whatTheHostHad = holdsRestored[(size_t) i]
+                                 && (showsTheSameSetting (d, value, processor->getParameter (i))
+                                     || samePortValue (d, value, hostHadForState[(size_t) i]));
+        if (! whatTheHostHad)
+        {
+            holdsRestored[(size_t) i] = 0;
+            processor->setParameter (i, normalisedOfPortValue (d, value));
+        }
+    }
+
+    __attribute__ ((noinline)) void reportControlsAfterRestore() noexcept
     {
         std::uint8_t differing[maximumParameters];
         std::uint32_t numDiffering = 0;
-        for (int i = 0; i < numParameters; ++i)
-        {
-            const float* port = controls[(size_t) i];
-            if (port == nullptr)
-                continue;
-            const float value = *port;
-            const auto bits = bitsOf (value);
-            auto& last = lastRead[(size_t) i];
-            const auto& d = processor->descriptorOf (i);
-            if (bits != last)
-            {
-                last = bits;
-                controlMoved = true;
-                shownByHost[(size_t) i].store (bits, std::memory_order_relaxed);
-                const bool whatTheHostHad = holdsRestored[(size_t) i]
-                                         && (showsTheSameSetting (d, value, processor->getParameter (i))
-                                             || samePortValue (d, value, hostHadForState[(size_t) i]));
-                if (! whatTheHostHad)
-                {
-                    holdsRestored[(size_t) i] = 0;
-                    processor->setParameter (i, normalisedOfPortValue (d, value));
-                }
-            }
-            if (checkAfterRestore && numDiffering < (std::uint32_t) maximumParameters && ! showsTheSameSetting (d, value, processor->getParameter (i)))
+        for (int i = 0; i < numParameters && numDiffering < (std::uint32_t) maximumParameters; ++i)
+            if (const float* port = controls[(size_t) i];
+                port != nullptr && ! showsTheSameSetting (processor->descriptorOf (i), *port, processor->getParameter (i)))
                 differing[numDiffering++] = (std::uint8_t) i;
-        }
-        if (checkAfterRestore && numDiffering > 0 && log.scheduleWork != nullptr)
+        if (numDiffering > 0 && log.scheduleWork != nullptr)
             log.scheduleWork (log.handle, differing, numDiffering);
         checkAfterRestore = false;
     }
