@@ -23,7 +23,9 @@
 // gains) shows "-" there; the goal ratios for the knee use darc with its threshold automated.
 // Last, the goals: each as our time over the reference's (below 1 means ours is cheaper).
 //
-//   build/release/bench/lv2_compare [seconds per round]
+//   build/release/bench/lv2_compare [seconds per round] [quelvox|varimo]
+//
+// A plug-in's name as the second argument runs only its group (the other's goals show "-").
 //
 // With VK_OTHER_QUELVOX="URI BUNDLE" another build of ++quelvox joins the group at our settings (a
 // previous build, say, its bundle copied with its URIs renamed so that both load in one process),
@@ -56,11 +58,12 @@ namespace
 constexpr double sampleRate = 48000.0;
 constexpr int rounds = 7;
 
-enum class Case { steady, rms, unlinked, mix, midSide, threshold, ratio, knee, gains, silence, denormals };
+enum class Case { steady, rms, unlinked, mix, midSide, threshold, ratio, knee, gains, silence, denormals, width, switches };
 const char* caseName (Case c)
 {
     const char* names[] = { "steady", "steady, RMS detection", "steady, unlinked", "steady, 50 % mix", "steady, mid/side", "threshold automated",
-                            "ratio automated", "knee automated", "gains automated", "silence", "denormal noise" };
+                            "ratio automated", "knee automated", "gains automated", "silence", "denormal noise", "steady, width mode",
+                            "steady, width + switches" };
     return names[(int) c];
 }
 
@@ -574,6 +577,8 @@ void printGoals (const std::vector<Contender>& dynamics, const std::vector<Conte
         { "++quelvox mid/side / ++quelvox left/right (unlinked)", quelvox, Case::midSide, quelvox, Case::unlinked, 1.3 },
         { "++varimo gains automated / ++varimo steady", varimo, Case::gains, varimo, Case::steady, 2.0 },
         { "++varimo steady / multiply (LV2)", varimo, Case::steady, multiply, Case::steady, 2.0 },
+        { "++varimo width mode / ++varimo steady (LR > MS)", varimo, Case::width, varimo, Case::steady, 1.2 },
+        { "++varimo width + switches / ++varimo width mode", varimo, Case::switches, varimo, Case::width, 1.2 },
     };
 
     std::printf ("\ngoals: our time over the reference's%*s", 26, "");
@@ -593,20 +598,26 @@ void printGoals (const std::vector<Contender>& dynamics, const std::vector<Conte
         }
         std::printf ("\n");
     }
-    for (const auto& other : dynamics)
-        if (juce::String (other.label) == "other ++quelvox")
-        {
-            std::printf ("%-58s <= 1.05", "++quelvox steady / other ++quelvox steady");
-            for (int block : blocks)
+    // Our build over another build of the same plug-in, where one joined.
+    const auto againstOther = [&] (const std::vector<Contender>& group, const Contender& ours, const char* otherLabel, const char* what)
+    {
+        for (const auto& other : group)
+            if (juce::String (other.label) == otherLabel)
             {
-                const double ours = quelvox.median (Case::steady, block), theirs = other.median (Case::steady, block);
-                if (ours < 0.0 || theirs <= 0.0)
-                    std::printf ("  %9s", "-");
-                else
-                    std::printf ("  %5.2f %-3s", ours / theirs, ours / theirs <= 1.05 ? "ok" : "NO");
+                std::printf ("%-58s <= 1.05", what);
+                for (int block : blocks)
+                {
+                    const double mine = ours.median (Case::steady, block), theirs = other.median (Case::steady, block);
+                    if (mine < 0.0 || theirs <= 0.0)
+                        std::printf ("  %9s", "-");
+                    else
+                        std::printf ("  %5.2f %-3s", mine / theirs, mine / theirs <= 1.05 ? "ok" : "NO");
+                }
+                std::printf ("\n");
             }
-            std::printf ("\n");
-        }
+    };
+    againstOther (stereo, varimo, "other ++varimo", "++varimo steady / other ++varimo steady");
+    againstOther (dynamics, quelvox, "other ++quelvox", "++quelvox steady / other ++quelvox steady");
     std::printf ("%-58s <= 64 kB: %.1f kB %s; <= 100 us: %.1f us %s\n", "++quelvox per extra instance", quelvox.instanceKilobytes,
                  quelvox.instanceKilobytes <= 64.0 ? "ok" : "NO", quelvox.instanceMicros, quelvox.instanceMicros <= 100.0 ? "ok" : "NO");
 }
@@ -615,6 +626,7 @@ void printGoals (const std::vector<Contender>& dynamics, const std::vector<Conte
 int main (int argc, char** argv)
 {
     const double seconds = argc > 1 ? std::atof (argv[1]) : 0.5;
+    const juce::String only = argc > 2 ? argv[2] : "";
 
     // JUCE's LV2 host always scans ~/.lv2, where an installed older build would share our URIs:
     // point HOME at an empty folder so the build under test is the only one.
@@ -629,18 +641,24 @@ int main (int argc, char** argv)
     for (const auto& folder : ourFolders)
         paths.add (juce::File (folder));
     juce::StringArray folders (ourFolders);
-    juce::String otherUri, otherBundle;
-    if (const char* other = std::getenv ("VK_OTHER_QUELVOX"))
+    // Another build of a plug-in, named "URI BUNDLE" (its URIs renamed), joins the group.
+    const auto otherBuild = [&] (const char* variable, juce::String& uri, juce::String& bundle)
     {
-        const auto words = juce::StringArray::fromTokens (other, " ", "");
-        if (words.size() == 2 && juce::File (words[1]).isDirectory())
+        if (const char* other = std::getenv (variable))
         {
-            otherUri = words[0];
-            otherBundle = juce::File (words[1]).getFileName();
-            paths.add (juce::File (words[1]).getParentDirectory());
-            folders.add (juce::File (words[1]).getParentDirectory().getFullPathName());
+            const auto words = juce::StringArray::fromTokens (other, " ", "");
+            if (words.size() == 2 && juce::File (words[1]).isDirectory())
+            {
+                uri = words[0];
+                bundle = juce::File (words[1]).getFileName();
+                paths.add (juce::File (words[1]).getParentDirectory());
+                folders.add (juce::File (words[1]).getParentDirectory().getFullPathName());
+            }
         }
-    }
+    };
+    juce::String otherUri, otherBundle, otherVarimoUri, otherVarimoBundle;
+    otherBuild ("VK_OTHER_QUELVOX", otherUri, otherBundle);
+    otherBuild ("VK_OTHER_VARIMO", otherVarimoUri, otherVarimoBundle);
     folders.addArray ({ "/usr/lib/lv2", "/usr/local/lib/lv2", "/usr/lib/x86_64-linux-gnu/lv2" });
     format.searchPathsForPlugins (paths, true, false);
 
@@ -692,14 +710,25 @@ int main (int argc, char** argv)
         dynamics.push_back ({ "other ++quelvox", otherUri, otherBundle.toRawUTF8(), ours.settings, ours.automations, ours.description,
                               ours.caseSettings });
     }
-    runGroup (format, dynamics,
+    if (only != "varimo")
+        runGroup (format, dynamics,
               { Case::steady, Case::rms, Case::unlinked, Case::mix, Case::midSide, Case::threshold, Case::ratio, Case::knee, Case::gains, Case::silence,
                 Case::denormals },
               blocks, seconds, folders);
 
     std::vector<Contender> stereo;
-    stereo.push_back ({ "++varimo", varimo::identity.lv2Uri, "++varimo.lv2", {},
-                        { { Case::gains, { { "ingain", -6.0, 6.0 }, { "outgain", -6.0, 6.0 } } } }, &varimo::description });
+    // Its settings put back what the width and switch cases change, for the cases after them.
+    stereo.push_back ({ "++varimo", varimo::identity.lv2Uri, "++varimo.lv2",
+                        { { "widthmode", 0.0 }, { "sidegain", 0.0 }, { "swap", 0.0 }, { "invertleft", 0.0 } },
+                        { { Case::gains, { { "ingain", -6.0, 6.0 }, { "outgain", -6.0, 6.0 } } } }, &varimo::description,
+                        { { Case::width, { { "widthmode", 1.0 }, { "sidegain", 6.0 } } },
+                          { Case::switches, { { "widthmode", 1.0 }, { "sidegain", 6.0 }, { "swap", 1.0 }, { "invertleft", 1.0 } } } } });
+    if (otherVarimoUri.isNotEmpty())
+    {
+        // The previous build has only the plain cases.
+        const auto& ours = stereo.front();
+        stereo.push_back ({ "other ++varimo", otherVarimoUri, otherVarimoBundle.toRawUTF8(), ours.settings, ours.automations, &varimo::description });
+    }
     stereo.push_back ({ "x42 stereoroute", "http://gareus.org/oss/lv2/stereoroute", "stereoroute.lv2",
                         { { "Channel Assignment", 0.0, "M/S: (L+R)/2, (L-R)/2 (to Mid/Side)" } }, {} });
     stereo.push_back ({ "Calf Stereo Tools", "http://calf.sourceforge.net/plugins/StereoTools", "calf.lv2",
@@ -707,7 +736,8 @@ int main (int argc, char** argv)
                         { { Case::gains, { { "Input Gain", 0.5, 2.0 }, { "Output Gain", 0.5, 2.0 } } } } });
     stereo.push_back ({ "multiply (LV2)", "https://velderkin.com/bench/multiply", "multiply.lv2", {}, {} });
     stereo.push_back ({ "multiply, no host", "", "", {}, {} });
-    runGroup (format, stereo, { Case::steady, Case::gains }, blocks, seconds, folders);
+    if (only != "quelvox")
+        runGroup (format, stereo, { Case::steady, Case::width, Case::switches, Case::gains }, blocks, seconds, folders);
 
     printGoals (dynamics, stereo, blocks);
 

@@ -65,7 +65,8 @@ TEST (AuLayer, OtherScopesAndIndexesAreNotOurs)
     constexpr int inputScope = 1, outputScope = 2;
 
     struct Case { int scope, index; };
-    for (auto c : { Case { inputScope, 0 }, Case { outputScope, 1 }, Case { globalScope, 6 }, Case { globalScope, -1 } })
+    const int pastTheLast = p.getParameters().size();
+    for (auto c : { Case { inputScope, 0 }, Case { outputScope, 1 }, Case { globalScope, pastTheLast }, Case { globalScope, -1 } })
     {
         ParameterInfo info;
         EXPECT_EQ (access.getParameterInfo (c.scope, c.index, info), invalidParameterError);

@@ -359,12 +359,17 @@ TEST (Editors, EachControlIsMadeFromItsTableRow)
         EXPECT_EQ (editor->getWidth(), editor->panelLook().width);
         EXPECT_EQ (editor->getHeight(), editor->panelLook().height + editor->panelLook().stripHeight);
 
-        // After the controls the gain-reduction meter, where the panel has one, then the tooltips.
-        const int meters = editor->panelLook().reductionMeter.isEmpty() ? 0 : 1;
+        // After the controls the gain-reduction and correlation meters, where the panel has them,
+        // then the tooltips.
+        std::vector<juce::Rectangle<int>> meterBounds;
+        for (const auto& bounds : { editor->panelLook().reductionMeter, editor->panelLook().correlationMeter })
+            if (! bounds.isEmpty())
+                meterBounds.push_back (bounds);
+        const int meters = (int) meterBounds.size();
         ASSERT_EQ (editor->getNumChildComponents(), (int) table.size() + meters + 1);
-        if (meters == 1)
+        for (int m = 0; m < meters; ++m)
         {
-            EXPECT_EQ (editor->getChildComponent ((int) table.size())->getBounds(), editor->panelLook().reductionMeter);
+            EXPECT_EQ (editor->getChildComponent ((int) table.size() + m)->getBounds(), meterBounds[(size_t) m]);
         }
         auto* tooltips = dynamic_cast<juce::TooltipWindow*> (editor->getChildComponent ((int) table.size() + meters));
         ASSERT_NE (tooltips, nullptr);

@@ -174,7 +174,7 @@ TEST_P (Lv2Binding, MatchesTheProcessorInProcessInEveryVariant)
 
 // The output control ports: after every block the four meters hold the processor's peak levels in
 // dB (20 log10, from -120 to +24), and ++quelvox's gain-reduction port how far its curve turns the
-// level down (0 to 96 dB).
+// level down (0 to 96 dB), ++varimo's correlation port the correlation of its left and right.
 TEST_P (Lv2Binding, MetersAndGainReductionReachTheirPorts)
 {
     const auto& plugin = GetParam();
@@ -192,7 +192,7 @@ TEST_P (Lv2Binding, MetersAndGainReductionReachTheirPorts)
         {
             return std::clamp (level > 0.0 ? 20.0 * std::log10 (level) : lowest, lowest, highest);
         };
-        int reductionsSeen = 0;
+        int reductionsSeen = 0, correlationsSeen = 0;
         for (int block = 0; block < 8; ++block)
         {
             const int n = 300 + 97 * block;
@@ -221,8 +221,14 @@ TEST_P (Lv2Binding, MetersAndGainReductionReachTheirPorts)
                     EXPECT_NEAR (rig.values[i], -expectedDb (reference->appliedGain(), -96.0, 0.0), 1.0e-4) << "block " << block;
                     reductionsSeen += rig.values[i] > 1.0f ? 1 : 0;
                 }
+                if (port.kind == lv2_binding::PortKind::correlation)
+                {
+                    EXPECT_EQ (rig.values[i], reference->correlation()) << "block " << block;
+                    ++correlationsSeen;
+                }
             }
         }
+        EXPECT_EQ (correlationsSeen > 0, plugin.entry.description.reportsCorrelation);
         if (plugin.entry.description.reportsGainReduction)
         {
             EXPECT_GT (reductionsSeen, 0);

@@ -3,6 +3,7 @@
 #include "BothPlugins.h"
 #include "ProjectVersion.h"
 #include "TestSupport.h"
+#include "VarimoAudioProcessor.h"
 #include "lv2/Lv2Layout.h"
 #include "processor/ParameterText.h"
 
@@ -232,11 +233,11 @@ TEST_P (HostedVst3, MatchesTheProcessorInProcessInEveryLayout)
 
     // JUCE's VST3 wrapper adds its bypass, and a program list where there is more than one program.
     const auto reference = plugin.create();
-    // JUCE's host lists the parameters in the plug-in's order: the gain-reduction meter after ours,
+    // JUCE's host lists the parameters in the plug-in's order: the meters after ours,
     // then the wrapper's bypass and program list.
     juce::StringArray extras;
-    if (reference->reductionMeter() != nullptr)
-        extras.add ("Gain reduction");
+    for (auto* meter : reference->meterParameters())
+        extras.add (meter->getName (100));
     extras.add ("Bypass");
     if (reference->getNumPrograms() > 1)
         extras.add ("Program");
@@ -375,3 +376,70 @@ TEST_P (HostedLv2, ControlsShowEachParameterInItsDisplayUnits)
 }
 
 INSTANTIATE_TEST_SUITE_P (BothPlugins, HostedLv2, test_support::bothPlugins(), test_support::pluginName);
+
+// ++varimo's switches do what a peer's same settings do: x42 stereoroute, hosted by JUCE's LV2
+// host, against the processor in-process, on the same noise, once both have settled (stereoroute
+// fades between routings). Mono is its "Downmix to Mono -6dB" (both channels half the sum), swap
+// its "Swap Channels", the plain encoder its "M/S", and the width mode at unity its "No-OP". (JUCE's
+// LV2 host takes the routing once the plug-in is prepared.)
+// Skipped where x42's plug-ins are not installed.
+TEST (PeerStereoTools, VarimoMatchesX42Stereoroute)
+{
+    const juce::File bundle ("/usr/lib/lv2/stereoroute.lv2");
+    if (! bundle.isDirectory())
+        GTEST_SKIP() << "x42 stereoroute is not installed";
+
+    struct Case
+    {
+        const char* name;
+        float routing;
+        std::vector<std::pair<int, float>> varimo;
+    };
+    const Case cases[] = {
+        { "mono", 1.0f, { { varimo::widthMode, 1.0f }, { varimo::mono, 1.0f } } },
+        { "swap", 5.0f, { { varimo::widthMode, 1.0f }, { varimo::swap, 1.0f } } },
+        { "no-op", 6.0f, { { varimo::widthMode, 1.0f } } },
+        { "to mid/side", 7.0f, {} },
+    };
+    const auto input = Stereo::noise (blockSize * 64, 17, 0.5f);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        juce::LV2PluginFormat format;
+        auto peer = loadLv2 (format, bundle.getFullPathName(), "http://gareus.org/oss/lv2/stereoroute");
+        ASSERT_NE (peer.instance, nullptr);
+        juce::AudioProcessorParameter* routing = nullptr;
+        for (auto* param : peer.instance->getParameters())
+            if (param->getName (100) == "Channel Assignment")
+                routing = param;
+        ASSERT_NE (routing, nullptr);
+        peer.instance->prepareToPlay (sampleRate, blockSize);
+        routing->setValue (c.routing / 8.0f);
+
+        VarimoAudioProcessor ours;
+        ours.setPlayConfigDetails (2, 2, sampleRate, blockSize);
+        for (auto [index, value] : c.varimo)
+            ours.setParameter (index, value);
+        ours.settle();
+
+        juce::MidiBuffer midi;
+        double worst = 0.0;
+        for (int start = 0; start < input.size(); start += blockSize)
+        {
+            juce::AudioBuffer<float> a (2, blockSize), b (2, blockSize);
+            for (auto* buffer : { &a, &b })
+            {
+                buffer->copyFrom (0, 0, input.left.data() + start, blockSize);
+                buffer->copyFrom (1, 0, input.right.data() + start, blockSize);
+            }
+            peer.instance->processBlock (a, midi);
+            ours.processBlock (b, midi);
+            if (start >= blockSize * 32)
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int k = 0; k < blockSize; ++k)
+                        worst = std::max (worst, (double) std::abs (a.getSample (ch, k) - b.getSample (ch, k)));
+        }
+        EXPECT_LT (worst, 2.0e-6) << "largest difference";
+        peer.instance->releaseResources();
+    }
+}

@@ -273,7 +273,7 @@ TEST (QuelvoxReductionMeter, ShowsTheAppliedReductionAndFallsBack)
 // The same reduction as the hosts' read-only parameter, after the plug-in's own (VST2 and VST3
 // hosts reach it by index and ID): never automatable, deaf to what a host writes, never saved in
 // a state, and a state that names it (hand-made, or from a later build) changes nothing of it.
-// ++varimo has none.
+// ++varimo has none, and a correlation meter in its place.
 TEST (QuelvoxReductionMeter, IsAReadOnlyHostParameterOutsideTheState)
 {
     auto p = compressor ({ "20:1", -40.0f, 0.0f });
@@ -313,5 +313,8 @@ TEST (QuelvoxReductionMeter, IsAReadOnlyHostParameterOutsideTheState)
 
     VarimoAudioProcessor varimo;
     EXPECT_EQ (varimo.reductionMeter(), nullptr);
-    EXPECT_EQ (varimo.getNumParameters(), varimo.getDescription().numParameters);
+    ASSERT_NE (varimo.correlationMeter(), nullptr);
+    EXPECT_EQ (varimo.getNumParameters(), varimo.getDescription().numParameters + 1);
+    EXPECT_EQ (varimo.getParameterName (varimo.getDescription().numParameters), "correlation");
+    EXPECT_EQ (varimo.correlationMeter()->getCategory(), juce::AudioProcessorParameter::analysisMeter);
 }

@@ -134,6 +134,19 @@ std::vector<Spec> specs()
               p.setParameter (quelvox::stereoMode, block % 9 == 4 ? hostile[(block / 9) % 5] : r.nextFloat());
               p.setParameter (quelvox::threshold, r.nextFloat());
           }, steps },
+
+        // 9.2.0: ++varimo's width mode and switches.
+        { "varimo-width-switches", varimoPlugin, 2,
+          { { varimo::widthMode, 1.0f }, { varimo::sideGain, varimo::midSideGainFromDb (6.0f) }, { varimo::invertLeft, 1.0f },
+            { varimo::swap, 1.0f } }, { 128 }, nullptr, noise },
+        { "varimo-switch-automation", varimoPlugin, 2, {}, { 100, 0, 1, 257, 64 },
+          [] (PluginProcessor& p, int block, juce::Random& r)
+          {
+              const float hostile[] = { nan, inf, -inf, 1.0e30f, -2.0f };
+              for (int index : { varimo::widthMode, varimo::mono, varimo::swap, varimo::invertLeft, varimo::invertRight, varimo::direction })
+                  p.setParameter (index, block % 7 == index % 7 ? hostile[(block / 7) % 5] : r.nextFloat());
+              p.setParameter (varimo::sideGain, r.nextFloat());
+          }, noise },
     };
 }
 

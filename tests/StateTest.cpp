@@ -180,7 +180,9 @@ TEST (State, RestoringAnnouncesEveryValueWithoutAGestureAndKeepsItUnclamped)
                          "ingain=\"0.5\" outgain=\"0.75\" somethingelse=\"3\"/>"));
     EXPECT_EQ (p.getParameter (0), -0.5f);
     EXPECT_EQ (p.getParameter (1), 2.0f);
-    EXPECT_EQ (listener.events, (std::vector<std::string> { "0 = -0.5", "1 = 2", "2 = 0", "3 = 0.25", "4 = 0.5", "5 = 0.75" }));
+    // The keys added since (the width mode and the switches) are absent: their absent values.
+    EXPECT_EQ (listener.events, (std::vector<std::string> { "0 = -0.5", "1 = 2", "2 = 0", "3 = 0.25", "4 = 0.5", "5 = 0.75", "6 = 0",
+                                                            "7 = 0", "8 = 0", "9 = 0", "10 = 0" }));
     EXPECT_EQ (listener.gestures, 0);
 
     listener.events.clear();

@@ -57,7 +57,8 @@ TEST (VarimoParameters, FreshProcessorPresentsTheTable)
 {
     VarimoAudioProcessor p;
     ASSERT_EQ (p.getDescription().numParameters, varimo::description.numParameters);
-    ASSERT_EQ (p.getParameters().size(), varimo::description.numParameters);
+    // The table's parameters, and after them the correlation meter hosts read.
+    ASSERT_EQ (p.getParameters().size(), varimo::description.numParameters + 1);
     ASSERT_GE (p.getDescription().numParameters, (int) std::size (rows));
 
     for (const auto& row : rows)

@@ -157,16 +157,23 @@ TEST (Vst2Binding, ParametersAreNormalisedWithNamesUnitsAndTexts)
 
         // After them, where the plug-in reports gain reduction, its meter: read by the host, never
         // automated, and what a host writes to it is dropped.
-        ASSERT_EQ (plugin.effect->numParams, description.numParameters + (description.reportsGainReduction ? 1 : 0));
+        ASSERT_EQ (plugin.effect->numParams, reference->getNumParameters());
+        struct Meter { const char* name; float value; const char* text; };
+        std::vector<Meter> meters;
         if (description.reportsGainReduction)
+            meters.push_back ({ "Gain reduction", 0.0f, "0.0 dB" });
+        if (description.reportsCorrelation)
+            meters.push_back ({ "Correlation", 0.5f, "0.00" });
+        ASSERT_EQ (plugin.effect->numParams, description.numParameters + (int) meters.size());
+        for (size_t m = 0; m < meters.size(); ++m)
         {
-            const int meter = description.numParameters;
-            EXPECT_EQ (plugin.text (vst2::effGetParamName, meter), "Gain reduction");
+            const int meter = description.numParameters + (int) m;
+            EXPECT_EQ (plugin.text (vst2::effGetParamName, meter), meters[m].name);
             EXPECT_EQ (plugin.text (vst2::effGetParamLabel, meter), "");
             EXPECT_EQ (plugin.dispatch (vst2::effCanBeAutomated, meter), 0);
             plugin.effect->setParameter (plugin.effect, meter, 0.7f);
-            EXPECT_EQ (plugin.effect->getParameter (plugin.effect, meter), 0.0f);
-            EXPECT_EQ (plugin.text (vst2::effGetParamDisplay, meter), "0.0 dB");
+            EXPECT_EQ (plugin.effect->getParameter (plugin.effect, meter), meters[m].value);
+            EXPECT_EQ (plugin.text (vst2::effGetParamDisplay, meter), meters[m].text);
         }
 
         // Typed texts, by key: what the host sets, in display units.
@@ -309,11 +316,10 @@ TEST (Vst2Binding, ProcessReplacingMatchesTheProcessorInProcess)
                     for (int k = 0; k < block; ++k)
                         ASSERT_EQ (bitsOf (hosted.getSample (ch, k)), bitsOf (local.getSample (ch, k)))
                             << "block at " << start << " channel " << ch << " sample " << k;
-                // The gain-reduction meter, where there is one, reads what the processor did.
-                const int meter = c.entry.description.numParameters;
-                if (meter < plugin.effect->numParams)
+                // The meters, where there are any, read what the processor did.
+                for (int meter = c.entry.description.numParameters; meter < plugin.effect->numParams; ++meter)
                 {
-                    EXPECT_EQ (plugin.effect->getParameter (plugin.effect, meter), reference->getParameter (meter));
+                    EXPECT_EQ (plugin.effect->getParameter (plugin.effect, meter), reference->getParameter (meter)) << meter;
                 }
             }
             plugin.dispatch (vst2::effMainsChanged, 0, 0);

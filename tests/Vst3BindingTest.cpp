@@ -446,15 +446,21 @@ TEST_P (Vst3Binding, BlocksLongerThanAnnouncedComeOutAsOneBlock)
     }
 }
 
-// A plug-in that reports gain reduction offers it as one read-only, never automatable parameter
-// after its own (ID from the key "gainreduction"), and hands it out with the blocks in which it
-// moved: the value the processor in-process shows after the same audio. A host writing it changes
-// nothing. A plug-in without gain reduction offers no meter and hands nothing out.
-TEST_P (Vst3Binding, GainReductionIsAReadOnlyMeterHandedOutWithTheBlocks)
+// A plug-in's meters (++quelvox's gain reduction, ++varimo's correlation) are read-only, never
+// automatable parameters after its own (IDs from the keys "gainreduction" and "correlation"),
+// handed out with the blocks in which they moved: the values the processor in-process shows after
+// the same audio. A host writing one changes nothing.
+TEST_P (Vst3Binding, MetersAreReadOnlyParametersHandedOutWithTheBlocks)
 {
     const auto& plugin = GetParam();
     const bool reports = plugin.entry.description.reportsGainReduction;
-    const auto meterId = (Steinberg::Vst::ParamID) juce::String ("gainreduction").hashCode() & 0x7fffffffu;
+    const auto idOf = [] (const char* key) { return (Steinberg::Vst::ParamID) juce::String (key).hashCode() & 0x7fffffffu; };
+    const auto meterId = idOf ("gainreduction");
+    std::vector<Steinberg::Vst::ParamID> expectedMeters;
+    if (reports)
+        expectedMeters.push_back (meterId);
+    if (plugin.entry.description.reportsCorrelation)
+        expectedMeters.push_back (idOf ("correlation"));
 
     vst3_host::Vst3Plugin vst3 (binaryOf (plugin)), written (binaryOf (plugin));
     ASSERT_TRUE (vst3.loaded() && written.loaded());
@@ -466,12 +472,12 @@ TEST_P (Vst3Binding, GainReductionIsAReadOnlyMeterHandedOutWithTheBlocks)
         ASSERT_EQ (vst3.controller->getParameterInfo (i, info), Steinberg::kResultOk);
         if ((info.flags & Steinberg::Vst::ParameterInfo::kIsReadOnly) != 0)
         {
+            EXPECT_EQ (i, numParametersOf (plugin) + (int) meters.size());
             meters.push_back (info.id);
-            EXPECT_EQ (i, numParametersOf (plugin));
             EXPECT_EQ (info.flags & Steinberg::Vst::ParameterInfo::kCanAutomate, 0);
         }
     }
-    EXPECT_EQ (meters, reports ? std::vector<Steinberg::Vst::ParamID> { meterId } : std::vector<Steinberg::Vst::ParamID> {});
+    EXPECT_EQ (meters, expectedMeters);
 
     // Settings that turn a loud signal well down where the plug-in compresses at all.
     auto settings = plugin.create();
@@ -513,6 +519,12 @@ TEST_P (Vst3Binding, GainReductionIsAReadOnlyMeterHandedOutWithTheBlocks)
         for (int ch = 0; ch < 2; ++ch)
             for (int k = 0; k < 256; ++k)
                 ASSERT_EQ (test_support::bitsOf (again.getSample (ch, k)), test_support::bitsOf (audio.getSample (ch, k)));
+
+        for (auto* meter : reference->meterParameters())
+            if (const auto value = out.last (idOf (meter->getParameterID().toRawUTF8())))
+            {
+                EXPECT_EQ ((float) *value, meter->getValue()) << meter->getParameterID();
+            }
 
         const auto reported = out.last (meterId);
         if (! reports)

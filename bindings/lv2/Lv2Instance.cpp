@@ -173,6 +173,7 @@ public:
             case PortKind::control:        controls[(size_t) p.item] = value; break;
             case PortKind::level:          levels[p.item] = value; break;
             case PortKind::gainReduction:  reduction = value; break;
+            case PortKind::correlation:    correlation = value; break;
         }
     }
 
@@ -408,6 +409,22 @@ private:
                 *levels[m] = levelDb (meters[m]->load (std::memory_order_relaxed));
         if (reduction != nullptr)
             *reduction = reductionDb (processor->appliedGain());
+        if (correlation != nullptr)
+            *correlation = correlationNow();
+    }
+
+    // The engine takes its correlation sums in every few hundred frames: the division and the root
+    // are done again only when they moved, not on every small block.
+    float correlationNow() noexcept
+    {
+        const float sums[3] = { processor->productLR.load (std::memory_order_relaxed), processor->energyL.load (std::memory_order_relaxed),
+                                processor->energyR.load (std::memory_order_relaxed) };
+        if (std::memcmp (sums, correlationSums, sizeof sums) != 0)
+        {
+            std::memcpy (correlationSums, sums, sizeof sums);
+            lastCorrelation = processor->correlation();
+        }
+        return lastCorrelation;
     }
 
     static constexpr int maximumBlock = 4096;
@@ -431,6 +448,8 @@ private:
     bool checkAfterRestore = false;
     float* levels[4] = {};
     float* reduction = nullptr;
+    float* correlation = nullptr;
+    float correlationSums[3] = {}, lastCorrelation = 0.0f;
 
     // The inline picture: what the audio thread last asked to be drawn, and the last one drawn.
     static constexpr int minimumPictureSide = 8, maximumPictureSide = 1024;

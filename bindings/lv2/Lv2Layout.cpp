@@ -62,6 +62,11 @@ std::vector<Port> portsOf (const ProcessorDescription& description, int channels
         ports.push_back ({ PortKind::gainReduction, "gainreduction", "Gain reduction" });
 
     controls (false);
+
+    // Output ports added since the first release come after the controls of their release, so
+    // that every release only appends ports (the correlation came with the stereo tool's switches).
+    if (description.reportsCorrelation)
+        ports.push_back ({ PortKind::correlation, "correlation", "Correlation", -1, true });
     return ports;
 }
 

@@ -29,7 +29,8 @@ enum class PortKind
     audioOut,
     control,        // a parameter, in its display units
     level,          // a meter level, dBFS (output)
-    gainReduction   // how far the curve turns the level down, dB (output)
+    gainReduction,  // how far the curve turns the level down, dB (output)
+    correlation     // the correlation of left and right, -1 .. +1 (output)
 };
 
 struct Port

@@ -120,6 +120,12 @@ void writePort (std::ostream& out, const ProcessorDescription& description, cons
         out << " ;\n\t\tlv2:default 0 ;\n\t\tlv2:minimum 0 ;\n\t\tlv2:maximum " << numberText (highestReductionDb)
             << " ;\n\t\tunits:unit units:db";
     }
+    else if (port.kind == PortKind::correlation)
+    {
+        out << " ;\n\t\tlv2:default 0 ;\n\t\tlv2:minimum -1 ;\n\t\tlv2:maximum 1";
+    }
+    if (! input && port.optional)
+        out << " ;\n\t\tlv2:portProperty lv2:connectionOptional";
     out << "\n\t]";
 }
 } // namespace

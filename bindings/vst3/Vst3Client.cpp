@@ -103,10 +103,12 @@ class GuardedComponent final : public JuceVST3Component
 public:
     explicit GuardedComponent (Vst::IHostApplication* host)
         : JuceVST3Component (host),
-          processor (dynamic_cast<PluginProcessor*> (&getPluginInstance())),
-          meter (processor != nullptr ? processor->reductionMeter() : nullptr),
-          meterId (meter != nullptr ? idOf (*meter) : 0)
+          processor (dynamic_cast<PluginProcessor*> (&getPluginInstance()))
     {
+        if (processor != nullptr)
+            for (auto* meter : processor->meterParameters())
+                if (numMeters < maximumMeters)
+                    meters[numMeters++] = { meter, idOf (*meter) };
     }
 
     // JUCE's wrapper sizes its channel buffers for the largest block the host announces, and a
@@ -199,21 +201,26 @@ private:
         return kResultTrue;
     }
 
-    // The gain-reduction meter, to the host's controller as a point at the block's end whenever it
-    // moved (hosts show read-only parameters from the changes a block hands out). Added here
-    // rather than through the parameter's notifying setter, which takes its listeners' lock on the
-    // audio thread. A host that hands out no change list simply shows no meter.
+    // The meters (gain reduction, correlation), to the host's controller as a point at the block's
+    // end whenever they moved (hosts show read-only parameters from the changes a block hands
+    // out). Added here rather than through the parameters' notifying setter, which takes its
+    // listeners' lock on the audio thread. A host that hands out no change list simply shows no
+    // meter.
     void reportMeter (Vst::ProcessData& data) noexcept
     {
-        if (meter == nullptr || data.outputParameterChanges == nullptr)
+        if (data.outputParameterChanges == nullptr)
             return;
-        const float value = meter->getValue();
-        if (value == lastReported)
-            return;
-        Steinberg::int32 queueIndex = 0, pointIndex = 0;
-        if (auto* queue = data.outputParameterChanges->addParameterData (meterId, queueIndex))
-            if (queue->addPoint (std::max (data.numSamples - 1, 0), value, pointIndex) == kResultTrue)
-                lastReported = value;
+        for (int m = 0; m < numMeters; ++m)
+        {
+            auto& meter = meters[m];
+            const float value = meter.parameter->getValue();
+            if (value == meter.lastReported)
+                continue;
+            Steinberg::int32 queueIndex = 0, pointIndex = 0;
+            if (auto* queue = data.outputParameterChanges->addParameterData (meter.id, queueIndex))
+                if (queue->addPoint (std::max (data.numSamples - 1, 0), value, pointIndex) == kResultTrue)
+                    meter.lastReported = value;
+        }
     }
 
     // The ID JUCE's controller gives a parameter with a key: the key's hash, without the sign bit
@@ -224,9 +231,16 @@ private:
     }
 
     PluginProcessor* const processor;
-    const juce::AudioProcessorParameterWithID* const meter;
-    const Vst::ParamID meterId;
-    float lastReported = -1.0f;   // audio thread only
+
+    struct ReportedMeter
+    {
+        const juce::AudioProcessorParameterWithID* parameter = nullptr;
+        Vst::ParamID id = 0;
+        float lastReported = -1.0f;   // audio thread only
+    };
+    static constexpr int maximumMeters = 4;
+    ReportedMeter meters[maximumMeters];
+    int numMeters = 0;
 
     static constexpr int sliceLength = BlockPart::sliceLength;
     static constexpr int maximumPrepared = 1 << 16;

@@ -26,6 +26,6 @@ void VarimoAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     const bool stereo = buffer.getNumChannels() >= 2;
     const int n = buffer.getNumSamples();
     engine.process (parameters.get(), stereo ? buffer.getWritePointer (0) : nullptr,
-                    stereo ? buffer.getWritePointer (1) : nullptr, n, takeBlockPart (n), *this);
+                    stereo ? buffer.getWritePointer (1) : nullptr, n, takeBlockPart (n), *this, getSampleRate());
     clearOutputsWithoutInput (buffer);
 }

@@ -17,6 +17,12 @@ const ParameterDescriptor parameterTable[numParameters] = {
         .steppedBy (1.0f),
     numberParameter ("outgain", "Output gain", Unit::decibels, -20.0f, 20.0f, 0.0f, 0.5f, inOutGainToDb, inOutGainFromDb)
         .steppedBy (1.0f),
+    // Sessions from before these play as they did: the direction alone, nothing switched.
+    toggleParameter ("widthmode", "Width mode", 0.0f, { "convert", "width" }, { "off", "on" }).addedIn (stereoToolVersion, 0.0f),
+    toggleParameter ("mono", "Mono", 0.0f, { "stereo", "mono" }, { "off", "on" }).addedIn (stereoToolVersion, 0.0f),
+    toggleParameter ("swap", "Swap L/R", 0.0f, { "L/R", "R/L" }, { "off", "on" }).addedIn (stereoToolVersion, 0.0f),
+    toggleParameter ("invertleft", "Invert left", 0.0f, { "left +", "left -" }, { "off", "on" }).addedIn (stereoToolVersion, 0.0f),
+    toggleParameter ("invertright", "Invert right", 0.0f, { "right +", "right -" }, { "off", "on" }).addedIn (stereoToolVersion, 0.0f),
 };
 
 // Two in, two out: the mid/side matrix needs exactly a pair.
@@ -24,6 +30,6 @@ const ChannelConfiguration channelConfigurations[] = { { 2, 2 } };
 } // namespace
 
 const ProcessorDescription description {
-    varimo::identity.name, "varimo", parameterTable, numParameters, 10, channelConfigurations, 1
+    varimo::identity.name, "varimo", parameterTable, numParameters, 10, channelConfigurations, 1, false, false, true
 };
 }

@@ -16,8 +16,17 @@ enum ParameterIndex
     color,         // "color": editor colour only
     inGain,        // "ingain", dB -20..20
     outGain,       // "outgain", dB -20..20
+    // From 9.2.0, the one-instance stereo tool:
+    widthMode,     // "widthmode": above 0.5 encodes, applies the mid and side gains and decodes
+    mono,          // "mono": above 0.5 left and right both carry the mid
+    swap,          // "swap": above 0.5 left and right change places
+    invertLeft,    // "invertleft": above 0.5 the left channel's polarity is flipped
+    invertRight,   // "invertright": above 0.5 the right channel's polarity is flipped
     numParameters
 };
+
+// The product version that added the width mode and the switches.
+inline constexpr std::uint32_t stereoToolVersion = 0x090200;
 
 // Multiply then add the negative minimum; the inverse adds, then divides.
 inline float midSideGainToDb (float p)     { return p * 24.0f + (-12.0f); }

@@ -43,25 +43,37 @@ PanelEditor::PanelEditor (PluginProcessor& p, const Look& l, const ControlTable&
         addControl (control);
     if (! look.reductionMeter.isEmpty())
     {
-        reductionMeter = std::make_unique<ReductionMeter>();
+        reductionMeter = std::make_unique<StripMeter> (false);
         addAndMakeVisible (*reductionMeter);
+    }
+    if (! look.correlationMeter.isEmpty())
+    {
+        correlationMeter = std::make_unique<StripMeter> (true);
+        addAndMakeVisible (*correlationMeter);
     }
 }
 
-void PanelEditor::ReductionMeter::show (float reductionDb)
+// A reduction below 0 shows as none; a correlation is held to -1 .. 1 (a NaN shows as 0).
+void PanelEditor::StripMeter::show (float value)
 {
-    const float value = reductionDb > 0.0f ? reductionDb : 0.0f;
-    if (value != shown)
+    const float v = correlation ? (value >= -1.0f ? std::min (value, 1.0f) : (value < -1.0f ? -1.0f : 0.0f))
+                                : (value > 0.0f ? value : 0.0f);
+    if (v != shown)
     {
-        shown = value;
+        shown = v;
         repaint();
     }
 }
 
-void PanelEditor::ReductionMeter::paint (juce::Graphics& g)
+void PanelEditor::StripMeter::paint (juce::Graphics& g)
 {
     if (auto* laf = dynamic_cast<vk01LAF*> (&getLookAndFeel()))
-        laf->drawReductionMeter (g, getWidth(), getHeight(), shown);
+    {
+        if (correlation)
+            laf->drawCorrelationMeter (g, getWidth(), getHeight(), shown);
+        else
+            laf->drawReductionMeter (g, getWidth(), getHeight(), shown);
+    }
 }
 
 void PanelEditor::timerCallback()
@@ -107,6 +119,7 @@ PanelEditor::~PanelEditor()
     for (auto& control : controls)
         control.reset();
     reductionMeter.reset();
+    correlationMeter.reset();
     setLookAndFeel (nullptr);
 }
 
@@ -124,6 +137,8 @@ void PanelEditor::resized()
         controls[i]->setBounds (table[i].bounds);
     if (reductionMeter != nullptr)
         reductionMeter->setBounds (look.reductionMeter);
+    if (correlationMeter != nullptr)
+        correlationMeter->setBounds (look.correlationMeter);
 }
 
 int PanelEditor::parameterOf (const juce::Component* component) const
@@ -266,6 +281,8 @@ void PanelEditor::refresh()
     showMeterLevels();
     if (reductionMeter != nullptr)
         reductionMeter->show (plugin.reductionDb());
+    if (correlationMeter != nullptr)
+        correlationMeter->show (plugin.correlation());
     for (size_t i = 0; i < controls.size(); ++i)
     {
         const auto& control = table[i];
@@ -379,16 +396,24 @@ std::vector<std::string> PanelEditor::problemsOf (const ControlTable& controlTab
                 problems.push_back (name + ": over " + (controlTable[j].name != nullptr ? controlTable[j].name : "another control"));
     }
 
-    if (! panel.reductionMeter.isEmpty())
+    // The strip's meters: inside the strip, over no control and no other meter, and only for what
+    // the plug-in reports.
+    const auto checkMeter = [&] (const juce::Rectangle<int>& bounds, const std::string& what, bool reported)
     {
-        if (! strip.contains (panel.reductionMeter))
-            problems.push_back ("the gain-reduction meter: outside the strip below the design");
+        if (bounds.isEmpty())
+            return;
+        if (! strip.contains (bounds))
+            problems.push_back ("the " + what + " meter: outside the strip below the design");
         for (const auto& c : controlTable)
-            if (panel.reductionMeter.intersects (c.bounds))
-                problems.push_back (std::string ("the gain-reduction meter: over ") + (c.name != nullptr ? c.name : "a control"));
-        if (! description.reportsGainReduction)
-            problems.push_back ("a gain-reduction meter for a plug-in that reports none");
-    }
+            if (bounds.intersects (c.bounds))
+                problems.push_back ("the " + what + " meter: over " + (c.name != nullptr ? c.name : "a control"));
+        if (! reported)
+            problems.push_back ("a " + what + " meter for a plug-in that reports none");
+    };
+    checkMeter (panel.reductionMeter, "gain-reduction", description.reportsGainReduction);
+    checkMeter (panel.correlationMeter, "correlation", description.reportsCorrelation);
+    if (panel.correlationMeter.intersects (panel.reductionMeter))
+        problems.push_back ("the correlation meter: over the gain-reduction meter");
 
     for (int p = 0; p < description.numParameters; ++p)
     {

@@ -24,7 +24,7 @@ public:
     // pill's right cap stands (and the width of the bar up to it), and the height of the credit
     // pill. Controls of parameters added since the first release go in a strip below the design's
     // area, which the window grows by, so that the design's area stays as it is, pixel for pixel;
-    // so does a gain-reduction meter (none where its bounds are empty).
+    // so do a gain-reduction meter and a correlation meter (none where its bounds are empty).
     struct Look
     {
         int width, height;
@@ -34,6 +34,7 @@ public:
         int creditY;
         int stripHeight = 0;
         juce::Rectangle<int> reductionMeter {};
+        juce::Rectangle<int> correlationMeter {};
     };
 
     // What a control is and how the refresh treats it: a rotary knob or a horizontal slider shows
@@ -131,18 +132,20 @@ private:
     // Hands the processor's four meter levels to the look-and-feel, unchanged.
     void showMeterLevels();
 
-    // The gain reduction the processor reports, in dB, drawn by the look-and-feel; repainted when
-    // the number it shows changed.
-    class ReductionMeter final : public juce::Component
+    // A meter of the strip, drawn by the look-and-feel: the gain reduction the processor reports,
+    // in dB, or the correlation of its left and right; repainted when the number it shows changed.
+    class StripMeter final : public juce::Component
     {
     public:
-        void show (float reductionDb);
+        explicit StripMeter (bool showsCorrelation) : correlation (showsCorrelation) {}
+        void show (float value);
         void paint (juce::Graphics&) override;
 
     private:
+        const bool correlation;
         float shown = 0.0f;
     };
-    std::unique_ptr<ReductionMeter> reductionMeter;
+    std::unique_ptr<StripMeter> reductionMeter, correlationMeter;
 
     // Loads a display value into a control without notifying anyone. A NaN (which a host can
     // store) leaves the control where it is; anything else the slider limits to its own range.

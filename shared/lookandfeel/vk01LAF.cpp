@@ -304,7 +304,8 @@ void vk01LAF::drawLinearSliderThumb (juce::Graphics& g, int x, int y, int width,
 // A pill like a toggle's: dark outside, the light inner bar filled in the accent from the right by
 // the reduction (a third of the bar for every 10 dB, full from 30 dB), "gr" at the left and the
 // reduction in dB at the right in the text colour.
-void vk01LAF::drawReductionMeter (juce::Graphics& g, int width, int height, float reductionDb)
+// A meter's pill: dark, with a light bar inside it; returns the bar.
+juce::Rectangle<float> vk01LAF::drawMeterPill (juce::Graphics& g, int width, int height)
 {
     const float w = (float) width, h = (float) height;
     g.setColour (findColour (darkColourId));
@@ -317,6 +318,12 @@ void vk01LAF::drawReductionMeter (juce::Graphics& g, int width, int height, floa
     g.fillEllipse (h / 6.0f, h / 6.0f, h / 1.5f, h / 1.5f);
     g.fillEllipse (w - h / 1.2f, h / 6.0f, h / 1.5f, h / 1.5f);
     g.fillRect (bar);
+    return bar;
+}
+
+void vk01LAF::drawReductionMeter (juce::Graphics& g, int width, int height, float reductionDb)
+{
+    const auto bar = drawMeterPill (g, width, height);
 
     const float amount = reductionDb > 0.0f ? std::min (reductionDb / 30.0f, 1.0f) : 0.0f;
     if (amount > 0.0f)
@@ -328,6 +335,26 @@ void vk01LAF::drawReductionMeter (juce::Graphics& g, int width, int height, floa
     g.setColour (findColour (textColourId));
     vk_fonts::drawFitted (g, "gr", bar, 16.0f, juce::Justification::centredLeft);
     vk_fonts::drawFitted (g, readout::reductionText (reductionDb) + " dB", bar, 16.0f, juce::Justification::centredRight);
+}
+
+void vk01LAF::drawCorrelationMeter (juce::Graphics& g, int width, int height, float correlation)
+{
+    const auto bar = drawMeterPill (g, width, height);
+
+    const float c = juce::jlimit (-1.0f, 1.0f, correlation) + 0.0f;   // no "-0.00"
+    const float centre = bar.getCentreX(), reach = c * bar.getWidth() * 0.5f;
+    if (reach != 0.0f)
+    {
+        g.setColour (findColour (accentColourId));
+        g.fillRect (juce::Rectangle<float>::leftTopRightBottom (std::min (centre, centre + reach), bar.getY(),
+                                                                std::max (centre, centre + reach), bar.getBottom()));
+    }
+    g.setColour (findColour (darkColourId));
+    g.fillRect (juce::Rectangle<float> (centre - 0.5f, bar.getY(), 1.0f, bar.getHeight()));
+
+    g.setColour (findColour (textColourId));
+    vk_fonts::drawFitted (g, "corr", bar, 16.0f, juce::Justification::centredLeft);
+    vk_fonts::drawFitted (g, juce::String (c, 2), bar, 16.0f, juce::Justification::centredRight);
 }
 
 //==============================================================================

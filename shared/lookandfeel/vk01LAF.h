@@ -47,6 +47,14 @@ public:
 
     // A gain-reduction meter `width` by `height`, showing a reduction in dB.
     void drawReductionMeter (juce::Graphics&, int width, int height, float reductionDb);
+    // A correlation meter in the same pill: a bar from the centre (0) towards the right (+1, left
+    // and right the same) or the left (-1, opposed), and the value.
+    void drawCorrelationMeter (juce::Graphics&, int width, int height, float correlation);
+
+private:
+    juce::Rectangle<float> drawMeterPill (juce::Graphics&, int width, int height);
+
+public:
 
     // The four meter levels (input 1, input 2, output 1, output 2): linear, 1.0 is full scale,
     // stored as given. The owner repaints the level knobs afterwards.

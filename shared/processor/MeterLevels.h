@@ -26,6 +26,13 @@ struct MeterLevels
     // rising back by the levels' factor, so that the reduction in dB falls back as the levels do.
     // Linear on the audio thread; the reader takes the logarithm.
     std::atomic<float> lowestGain { 1.0f };
+    // For a stereo tool's correlation meter: the engine's smoothed sums of left times right and of
+    // each one's square, where the plug-in handles left and right. The reader takes the
+    // correlation from them (correlation()), so that the audio thread never divides or takes a
+    // root for a meter nobody may be looking at.
+    std::atomic<float> productLR { 0.0f };
+    std::atomic<float> energyL { 0.0f };
+    std::atomic<float> energyR { 0.0f };
 
     // Once per block, after its samples: each level is multiplied by the float nearest 0.9, so a
     // meter falls by block count, not by time. An infinite peak (an infinite input sample) would
@@ -43,6 +50,18 @@ struct MeterLevels
     {
         if (gain < lowestGain.load (std::memory_order_relaxed))
             lowestGain.store (gain, std::memory_order_relaxed);
+    }
+
+    // The correlation of left and right, -1 (opposed) .. +1 (the same), 0 in silence. The three
+    // sums are read one after the other: a reading between two blocks' stores is off by one block's
+    // change of the smoothing, which the meter never shows.
+    float correlation() const noexcept
+    {
+        const double lr = productLR.load (std::memory_order_relaxed);
+        const double power = (double) energyL.load (std::memory_order_relaxed) * (double) energyR.load (std::memory_order_relaxed);
+        if (! (power > 1.0e-30))
+            return 0.0f;
+        return (float) std::clamp (lr / std::sqrt (power), -1.0, 1.0);
     }
 
     // The reduction the lowest gain means, in dB (0 for none; a gain of 0 reads as the largest float).

@@ -188,4 +188,5 @@ struct ProcessorDescription
     int numChannelConfigurations;
     bool reportsGainReduction = false;        // appliedGain() means something (meters, LV2)
     bool drawsInlineDisplay = false;          // paintInlineDisplay draws a picture for hosts' mixer strips (LV2)
+    bool reportsCorrelation = false;          // MeterLevels::correlation means something (meters, LV2)
 };

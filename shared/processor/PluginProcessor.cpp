@@ -3,7 +3,6 @@
 #include "EditorDisplay.h"
 #include "IndexedParameter.h"
 #include "ProjectVersion.h"
-#include "ReductionMeterParameter.h"
 #include "StateXml.h"
 
 juce::AudioProcessor::BusesProperties PluginProcessor::busesFor (const ProcessorDescription& d)
@@ -34,22 +33,43 @@ PluginProcessor::PluginProcessor (const ProcessorDescription& d)
         stateAttributeNames.add (d.parameters[i].key);
     }
 
-    if (d.reportsGainReduction)
+    const auto addMeter = [this] (MeterParameter::Kind kind)
     {
-        auto meter = std::make_unique<ReductionMeterParameter> (static_cast<const MeterLevels&> (*this));
-        meterParameter = meter.get();
+        auto meter = std::make_unique<MeterParameter> (kind, static_cast<const MeterLevels&> (*this));
+        meters.push_back (meter.get());
         addParameter (meter.release());
-    }
+    };
+    if (d.reportsGainReduction)
+        addMeter (MeterParameter::Kind::gainReduction);
+    if (d.reportsCorrelation)
+        addMeter (MeterParameter::Kind::correlation);
+}
+
+MeterParameter* PluginProcessor::reductionMeter() const noexcept
+{
+    for (auto* m : meters)
+        if (m->kind() == MeterParameter::Kind::gainReduction)
+            return m;
+    return nullptr;
+}
+
+MeterParameter* PluginProcessor::correlationMeter() const noexcept
+{
+    for (auto* m : meters)
+        if (m->kind() == MeterParameter::Kind::correlation)
+            return m;
+    return nullptr;
 }
 
 PluginProcessor::~PluginProcessor() = default;
 
 //==============================================================================
-int PluginProcessor::getNumParameters() { return numParameters + (meterParameter != nullptr ? 1 : 0); }
+int PluginProcessor::getNumParameters() { return numParameters + (int) meters.size(); }
 
-juce::AudioProcessorParameterWithID* PluginProcessor::meterAt (int index) const noexcept
+MeterParameter* PluginProcessor::meterAt (int index) const noexcept
 {
-    return index == numParameters ? meterParameter : nullptr;
+    const int m = index - numParameters;
+    return m >= 0 && m < (int) meters.size() ? meters[(size_t) m] : nullptr;
 }
 
 float PluginProcessor::getParameter (int index)

@@ -3,11 +3,13 @@
 #include "BlockPart.h"
 #include "ExtendedAudioProcessor.h"
 #include "MeterLevels.h"
+#include "MeterParameter.h"
 #include "ParameterDescriptor.h"
 
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 // The processor both plug-ins are built on: a fixed set of normalised float parameters addressed
 // by index, their display-unit layer, fixed answers to the host's questions, and the XML state.
@@ -35,7 +37,7 @@ public:
     //
     // The host-facing count: the plug-in's own parameters (description.numParameters, the store,
     // the state, the LV2 controls) and after them, where the plug-in reports gain reduction, the
-    // read-only meter VST2 and VST3 hosts see (reductionMeter()). JUCE's wrappers take the
+    // read-only meters VST2 and VST3 hosts see (meterParameters()). JUCE's wrappers take the
     // parameter objects as they are only while this count matches them.
     int getNumParameters() override;
     float getParameter (int index) override;
@@ -118,9 +120,12 @@ public:
     // construction has in a host. Not on the audio thread; the sample rate is set.
     virtual void settle() {}
 
-    // The read-only gain-reduction parameter, index description.numParameters, where the
-    // description says the plug-in reports gain reduction; otherwise null.
-    juce::AudioProcessorParameterWithID* reductionMeter() const noexcept { return meterParameter; }
+    // The read-only meter parameters (MeterParameter), from index description.numParameters on:
+    // the gain reduction and the correlation, each where the description says the plug-in reports
+    // it. reductionMeter() and correlationMeter() are null where there is none.
+    const std::vector<MeterParameter*>& meterParameters() const noexcept { return meters; }
+    MeterParameter* reductionMeter() const noexcept;
+    MeterParameter* correlationMeter() const noexcept;
 
     // The gain the plug-in applies now where it turns the level down most (1 where it has no such
     // thing; the description says whether it has). For meters on the host's side; audio thread.
@@ -156,7 +161,7 @@ protected:
 
     bool isValidIndex (int index) const noexcept { return index >= 0 && index < numParameters; }
     // The meter at a host index past the store, or null.
-    juce::AudioProcessorParameterWithID* meterAt (int index) const noexcept;
+    MeterParameter* meterAt (int index) const noexcept;
 
     // The end of every block: outputs without a matching input are silent (JUCE's rule for them).
     void clearOutputsWithoutInput (juce::AudioBuffer<float>&) const;
@@ -168,7 +173,7 @@ protected:
     std::unique_ptr<std::atomic<float>[]> parameters;
 
     // Owned by the parameter tree, like the indexed parameters.
-    juce::AudioProcessorParameterWithID* meterParameter = nullptr;
+    std::vector<MeterParameter*> meters;
 
     // Hosts may save and restore states from several threads at once; the name is the one member
     // they share that is not a single word. Never touched by the audio thread.

@@ -76,6 +76,35 @@ TEST (RenderChain, WidenChangesTheSideOnly)
     }
 }
 
+// widen:DB is one ++varimo in width mode; it sounds as the chain it replaced, an encoding and a
+// decoding ++varimo with the side gain on the decoder, within float rounding (one instance scales
+// the side before halving it, the chain after).
+TEST (RenderChain, WidenInOneInstanceIsTheEncoderAndDecoderChain)
+{
+    Folder folder;
+    writeSignal (folder["in.wav"], 2, 48000.0, 24000, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    for (const char* db : { "6", "-12", "3.5", "0" })
+    {
+        SCOPED_TRACE (db);
+        ASSERT_EQ (run (folder.dir, { juce::String ("widen:") + db, "in.wav", "-o", "one.wav", "--bits", "32", "-q" }).exitCode, 0);
+        ASSERT_EQ (run (folder.dir, { "varimo:direction=lr2ms", juce::String ("varimo:direction=ms2lr,sidegain=") + db, "in.wav", "-o",
+                                      "two.wav", "--bits", "32", "-q" })
+                       .exitCode,
+                   0);
+        const auto one = readAudio (folder["one.wav"]).samples, two = readAudio (folder["two.wav"]).samples;
+        ASSERT_EQ (one.getNumSamples(), two.getNumSamples());
+        int differing = 0;
+        for (int ch = 0; ch < 2; ++ch)
+            for (int k = 0; k < one.getNumSamples(); ++k)
+            {
+                const float a = one.getSample (ch, k), b = two.getSample (ch, k);
+                differing += a != b ? 1 : 0;
+                ASSERT_LE (std::abs (a - b), 2.0e-7f * std::max (std::abs (a), std::abs (b)) + 1.0e-30f) << ch << " " << k;
+            }
+        RecordProperty (std::string ("differing samples at ") + db, differing);
+    }
+}
+
 // Every render starts as if its stages had been playing at their settings: widen:0 and ++quelvox
 // at unity (1:1, no makeup) give back the input from the first frame, the opening transient
 // included; ++quelvox's makeup applies from frame 0 rather than gliding in.

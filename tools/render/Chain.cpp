@@ -30,22 +30,22 @@ std::vector<Stage> parseStage (const juce::String& text)
 
     if (name == widen)
     {
-        // Side gain in dB, taken as ++varimo's own side gain takes it.
-        Stage encode { &pluginNamed ("varimo"), {}, {}, {} }, decode = encode;
-        auto probe = encode.plugin->create();
-        encode.settings.push_back (parseSetting (*probe, "direction=lr2ms"));
-        decode.settings.push_back (parseSetting (*probe, "direction=ms2lr"));
+        // ++varimo in width mode, the side gain in dB as its own side gain takes it: the same as
+        // an encoding and a decoding ++varimo with that side gain.
+        Stage width { &pluginNamed ("varimo"), {}, {}, {} };
+        auto probe = width.plugin->create();
+        width.settings.push_back (parseSetting (*probe, "widthmode=on"));
         if (rest.isEmpty())
             throw UsageError ("widen:DB: give the side's change in dB, e.g. widen:6 (wider) or widen:-6 (narrower)");
         try
         {
-            decode.settings.push_back (parseSetting (*probe, "sidegain=" + rest));
+            width.settings.push_back (parseSetting (*probe, "sidegain=" + rest));
         }
         catch (const UsageError& e)
         {
             throw UsageError ("widen:" + rest.toStdString() + ": " + e.what());
         }
-        return { encode, decode };
+        return { width };
     }
 
     Stage stage { &pluginNamed (name), {}, {}, {} };
