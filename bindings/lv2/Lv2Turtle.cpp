@@ -1,8 +1,10 @@
 #include "Lv2Turtle.h"
 
 #include "InlineDisplay.h"
+#include "processor/FactoryPresets.h"
 
 #include <charconv>
+#include <cmath>
 #include <sstream>
 
 namespace lv2_binding
@@ -22,13 +24,15 @@ const char* const prefixes =
     "@prefix log:    <http://lv2plug.in/ns/ext/log#> .\n"
     "@prefix lv2:    <http://lv2plug.in/ns/lv2core#> .\n"
     "@prefix pprops: <http://lv2plug.in/ns/ext/port-props#> .\n"
+    "@prefix pset:   <http://lv2plug.in/ns/ext/presets#> .\n"
     "@prefix rdf:    <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\n"
     "@prefix rdfs:   <http://www.w3.org/2000/01/rdf-schema#> .\n"
     "@prefix state:  <http://lv2plug.in/ns/ext/state#> .\n"
     "@prefix ui:     <http://lv2plug.in/ns/extensions/ui#> .\n"
     "@prefix units:  <http://lv2plug.in/ns/extensions/units#> .\n"
     "@prefix urid:   <http://lv2plug.in/ns/ext/urid#> .\n"
-    "@prefix work:   <http://lv2plug.in/ns/ext/worker#> .\n\n";
+    "@prefix work:   <http://lv2plug.in/ns/ext/worker#> .\n"
+    "@prefix xsd:    <http://www.w3.org/2001/XMLSchema#> .\n\n";
 
 // A Turtle string literal.
 std::string quoted (const std::string& text)
@@ -130,6 +134,28 @@ void writePort (std::ostream& out, const ProcessorDescription& description, cons
 }
 } // namespace
 
+float presetPortValue (const ParameterDescriptor& d, float normalised)
+{
+    // The port value nearest the setting whose reading is the setting exactly (the mapping and its
+    // inverse are each rounded once): a few floats either side of the first guess.
+    const float first = portValueOf (d, normalised);
+    float candidate = first, below = first, above = first;
+    for (int step = 0; step < 64 && normalisedOfPortValue (d, candidate) != normalised; ++step)
+    {
+        below = std::nextafter (below, -INFINITY);
+        above = std::nextafter (above, INFINITY);
+        candidate = normalisedOfPortValue (d, below) == normalised ? below : above;
+    }
+    return normalisedOfPortValue (d, candidate) == normalised ? candidate : first;
+}
+
+std::string presetUriOf (const PluginIdentity& identity, const Variant& variant, const char* presetName)
+{
+    // The stereo variant's presets under the plug-in's URI, the mono one's apart (its ports differ).
+    const bool mainVariant = variant.uri == identity.lv2Uri;
+    return std::string (identity.lv2Uri) + "#preset-" + (mainVariant ? "" : "mono-") + factory_presets::slugOf (presetName);
+}
+
 BundleText turtleFor (const PluginIdentity& identity, const ProcessorDescription& description, const std::string& binary)
 {
     const auto variants = variantsOf (identity, description);
@@ -141,7 +167,36 @@ BundleText turtleFor (const PluginIdentity& identity, const ProcessorDescription
     for (const auto& v : variants)
         manifest << "<" << v.uri << ">\n\ta lv2:Plugin ;\n\tlv2:binary <" << binary << "> ;\n\trdfs:seeAlso <dsp.ttl> .\n\n";
     manifest << "<" << ui << ">\n\ta ui:X11UI ;\n\tlv2:binary <" << binary << "> ;\n\trdfs:seeAlso <ui.ttl> .\n";
+
+    std::ostringstream presets;
+    presets << prefixes;
+    for (const auto& v : variants)
+    {
+        const auto ports = portsOf (description, v.channels);
+        for (int p = 0; p < description.numPresets; ++p)
+        {
+            const auto& preset = description.presets[p];
+            const auto uri = presetUriOf (identity, v, preset.name);
+            manifest << "\n<" << uri << ">\n\ta pset:Preset ;\n\tlv2:appliesTo <" << v.uri << "> ;\n\trdfs:seeAlso <presets.ttl> .\n";
+
+            const auto values = factory_presets::normalisedValues (description, preset);
+            presets << "<" << uri << ">\n\ta pset:Preset ;\n\tlv2:appliesTo <" << v.uri << "> ;\n\trdfs:label " << quoted (preset.name)
+                    << " ;\n\tlv2:port ";
+            bool first = true;
+            for (const auto& port : ports)
+            {
+                if (port.kind != PortKind::control)
+                    continue;
+                const auto& d = description.parameters[port.item];
+                presets << (first ? "[\n" : " , [\n") << "\t\tlv2:symbol " << quoted (port.symbol) << " ;\n\t\tpset:value \""
+                        << numberText (presetPortValue (d, values[(size_t) port.item])) << "\"^^xsd:float\n\t]";
+                first = false;
+            }
+            presets << " .\n\n";
+        }
+    }
     text.manifest = manifest.str();
+    text.presets = presets.str();
 
     std::ostringstream dsp;
     dsp << prefixes;

@@ -1,4 +1,4 @@
-// Writes a bundle's LV2 TTL files (manifest.ttl, dsp.ttl, ui.ttl) from the plug-in its binary
+// Writes a bundle's LV2 TTL files (manifest.ttl, dsp.ttl, ui.ttl, presets.ttl) from the plug-in its binary
 // holds: each bundle's writer is built from the same generated source as its binary (the plug-in's
 // identity and parameter table), so the two cannot disagree. The build runs it after linking the
 // binary, and stops there when the parameter table breaks a rule users' sessions depend on.
@@ -30,7 +30,7 @@ int main (int argc, char** argv)
     const auto text = lv2_binding::turtleFor (lv2_binding::pluginIdentity(), description, argv[2]);
     const std::string folder = argv[1];
     for (const auto& [file, content] : { std::pair { "manifest.ttl", &text.manifest }, std::pair { "dsp.ttl", &text.dsp },
-                                        std::pair { "ui.ttl", &text.ui } })
+                                        std::pair { "ui.ttl", &text.ui }, std::pair { "presets.ttl", &text.presets } })
     {
         std::ofstream out (folder + "/" + file, std::ios::binary | std::ios::trunc);
         out << *content;

@@ -1,6 +1,7 @@
 #include "QuelvoxParameters.h"
 
 #include "QuelvoxIdentity.h"
+#include "QuelvoxPresets.h"
 
 #include <cmath>
 
@@ -46,6 +47,7 @@ const ChannelConfiguration channelConfigurations[] = { { 1, 1 }, { 2, 2 } };
 } // namespace
 
 const ProcessorDescription description {
-    quelvox::identity.name, "quelvox", parameterTable, numParameters, 1, channelConfigurations, 2, true, true
+    quelvox::identity.name, "quelvox", parameterTable, numParameters, 1, channelConfigurations, 2, true, true, false,
+    factoryPresets, numFactoryPresets
 };
 }

@@ -1,6 +1,7 @@
 #include "VarimoParameters.h"
 
 #include "VarimoIdentity.h"
+#include "VarimoPresets.h"
 
 namespace varimo
 {
@@ -30,6 +31,7 @@ const ChannelConfiguration channelConfigurations[] = { { 2, 2 } };
 } // namespace
 
 const ProcessorDescription description {
-    varimo::identity.name, "varimo", parameterTable, numParameters, 10, channelConfigurations, 1, false, false, true
+    varimo::identity.name, "varimo", parameterTable, numParameters, 10, channelConfigurations, 1, false, false, true,
+    factoryPresets, numFactoryPresets
 };
 }

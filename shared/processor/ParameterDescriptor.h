@@ -176,6 +176,8 @@ struct ChannelConfiguration
     int outputs;
 };
 
+struct FactoryPreset;
+
 // The per-plug-in facts the shared processor plugs in.
 struct ProcessorDescription
 {
@@ -189,4 +191,6 @@ struct ProcessorDescription
     bool reportsGainReduction = false;        // appliedGain() means something (meters, LV2)
     bool drawsInlineDisplay = false;          // paintInlineDisplay draws a picture for hosts' mixer strips (LV2)
     bool reportsCorrelation = false;          // MeterLevels::correlation means something (meters, LV2)
+    const FactoryPreset* presets = nullptr;   // the factory presets (FactoryPresets.h), never the programs
+    int numPresets = 0;
 };

@@ -1,7 +1,9 @@
 // Chains: several plug-ins in one pass, each with its own settings, are the processors run one
 // after another; "widen:DB" is ++varimo's width in one run; the summary and the plot show every
 // stage.
+#include "Catalogue.h"
 #include "RenderToolRun.h"
+#include "processor/FactoryPresets.h"
 
 using namespace render_test;
 
@@ -158,4 +160,45 @@ TEST (RenderChain, SummaryAndPlotShowEveryStage)
     ASSERT_TRUE (image.isValid());
     EXPECT_EQ (image.getWidth(), render::plotWidth);
     EXPECT_EQ (image.getHeight(), 2 * render::midSidePlotHeight + render::dynamicsPlotHeight);
+}
+
+// A factory preset is a state to start from: --preset and a stage's preset= render what the
+// preset's values set one by one do, bit for bit; --set still applies after it; an unknown name
+// lists the plug-in's presets and writes nothing (exit 2); `presets PLUGIN` lists them.
+TEST (RenderChain, PresetsAreStatesToStartFrom)
+{
+    Folder folder;
+    writeSignal (folder["in.wav"], 2, 48000.0, 24000, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    const auto& description = product::pluginWithKey ("quelvox")->description;
+    const auto* preset = factory_presets::find (description, "bus glue");
+    ASSERT_NE (preset, nullptr);
+
+    juce::StringArray byHand { "quelvox" };
+    for (const auto& setting : preset->settings)
+        for (int i = 0; i < description.numParameters; ++i)
+            if (juce::String (description.parameters[i].key) == setting.key)
+                byHand.addArray ({ "--set", juce::String (setting.key) + "=" + render::typedValue (description.parameters[i], setting.display) });
+    byHand.addArray ({ "in.wav", "-o", "hand.wav", "-q" });
+    ASSERT_EQ (run (folder.dir, byHand).exitCode, 0);
+    ASSERT_EQ (run (folder.dir, { "quelvox", "--preset", "Bus glue", "in.wav", "-o", "preset.wav", "-q" }).exitCode, 0);
+    ASSERT_EQ (run (folder.dir, { "quelvox:preset=bus-glue", "in.wav", "-o", "stage.wav", "-q" }).exitCode, 0);
+    const auto expected = processInProcess (stagesOf ({ "quelvox:preset=bus-glue" }), readAudio (folder["in.wav"]).samples, 48000.0, 512);
+    expectBitIdentical (readAudio (folder["preset.wav"]).samples, expected);
+    EXPECT_TRUE (bytesOf (folder["preset.wav"]) == bytesOf (folder["stage.wav"]));
+    EXPECT_TRUE (bytesOf (folder["preset.wav"]) == bytesOf (folder["hand.wav"]));
+
+    // --set after the preset wins.
+    ASSERT_EQ (run (folder.dir, { "quelvox", "--preset", "bus-glue", "--set", "threshold=-40", "in.wav", "-o", "set.wav", "-q" }).exitCode, 0);
+    EXPECT_FALSE (bytesOf (folder["set.wav"]) == bytesOf (folder["preset.wav"]));
+
+    const auto unknown = run (folder.dir, { "quelvox", "--preset", "vocal", "in.wav", "-o", "none.wav" });
+    EXPECT_EQ (unknown.exitCode, 2);
+    EXPECT_TRUE (unknown.err.contains ("Vocal leveller")) << unknown.err;
+    EXPECT_FALSE (folder["none.wav"].exists());
+    EXPECT_EQ (run (folder.dir, { "quelvox", "--preset", "bass", "--state", "x.state", "in.wav", "-o", "none.wav" }).exitCode, 2);
+
+    const auto listed = run (folder.dir, { "presets", "varimo" });
+    EXPECT_EQ (listed.exitCode, 0);
+    for (int p = 0; p < product::pluginWithKey ("varimo")->description.numPresets; ++p)
+        EXPECT_NE (listed.out.find (product::pluginWithKey ("varimo")->description.presets[p].name), std::string::npos) << listed.out;
 }

@@ -17,16 +17,21 @@ RenderSettings renderSettingsFor (const Options& o)
         for (auto& stage : parseStage (text))
             s.stages.push_back (std::move (stage));
 
-    const bool perRender = ! o.sets.isEmpty() || ! o.automations.isEmpty() || o.stateFile.isNotEmpty() || o.saveState.isNotEmpty();
+    const bool perRender = ! o.sets.isEmpty() || ! o.automations.isEmpty() || o.stateFile.isNotEmpty() || o.saveState.isNotEmpty()
+                        || o.preset.isNotEmpty();
     if (perRender && s.stages.size() != 1)
-        throw UsageError ("--set, --automate, --state and --save-state take one plug-in; in a chain, give each stage its settings "
-                          "(quelvox:ratio=4:1,threshold=-30)");
+        throw UsageError ("--set, --automate, --state, --preset and --save-state take one plug-in; in a chain, give each stage its "
+                          "settings (quelvox:ratio=4:1,threshold=-30 or quelvox:preset=bus-glue)");
     if (s.stages.size() == 1)
     {
         auto& stage = s.stages.front();
         auto probe = stage.plugin->create();
+        if ((o.stateFile.isNotEmpty() ? 1 : 0) + (o.preset.isNotEmpty() ? 1 : 0) + (stage.state.getSize() > 0 ? 1 : 0) > 1)
+            throw UsageError ("--state, --preset and a stage's preset= each give the state to start from: give one");
         if (o.stateFile.isNotEmpty())
             stage.state = readStateFile (*stage.plugin, o.stateFile);
+        if (o.preset.isNotEmpty())
+            stage.state = presetState (*stage.plugin, o.preset);
         for (const auto& set : o.sets)
             stage.settings.push_back (parseSetting (*probe, set));
         for (const auto& automation : o.automations)

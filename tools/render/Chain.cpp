@@ -2,8 +2,10 @@
 
 #include "Files.h"
 
-#include <algorithm>
+#include "PresetFiles.h"
 #include "vst3/Vst3StateReader.h"
+
+#include <algorithm>
 
 namespace render
 {
@@ -54,9 +56,18 @@ std::vector<Stage> parseStage (const juce::String& text)
     {
         if (rest.trim().isEmpty())
             throw UsageError (text.toStdString() + ": no settings after the colon (write " + name.toStdString() + ":key=value,...)");
-        // Settings are separated by commas; values never hold one.
+        // Settings are separated by commas; values (and preset names) never hold one.
         for (const auto& setting : juce::StringArray::fromTokens (rest, ",", ""))
+        {
+            if (setting.trim().startsWith ("preset="))
+            {
+                if (stage.state.getSize() > 0)
+                    throw UsageError (text.toStdString() + ": one preset per stage");
+                stage.state = presetState (*stage.plugin, setting.trim().fromFirstOccurrenceOf ("=", false, false));
+                continue;
+            }
             stage.settings.push_back (parseSetting (*probe, setting));
+        }
         refuseRepeatedKeys (stage, text.toStdString());
     }
     return { stage };
@@ -105,6 +116,20 @@ juce::String settingsLine (const Stage& stage)
         if (const auto& d = p->descriptorOf (i); ! d.soundless && ! (stage.plugin->settingIgnored != nullptr && stage.plugin->settingIgnored (*p, i)))
             parts.add (juce::String (d.key) + "=" + typedValue (d, p->getParameterScaled (i)));
     return parts.joinIntoString ("  ");
+}
+
+juce::MemoryBlock presetState (const Plugin& plugin, const juce::String& name)
+{
+    const auto& description = plugin.description;
+    if (const auto* preset = factory_presets::find (description, name.toStdString()))
+        return preset_files::stateOf (*plugin.create(), *preset);
+
+    juce::StringArray names;
+    for (int i = 0; i < description.numPresets; ++i)
+        names.add (description.presets[i].name);
+    throw UsageError ("preset '" + name.toStdString() + "': " + plugin.name() + " has "
+                      + (names.isEmpty() ? std::string ("none") : names.joinIntoString (", ").toStdString())
+                      + " (velderkin-render presets " + plugin.key() + ")");
 }
 
 juce::MemoryBlock readStateFile (const Plugin& plugin, const juce::String& path)

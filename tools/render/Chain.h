@@ -25,7 +25,8 @@ struct Stage
 // Whether the text is meant as a stage: its name (before any colon) is a plug-in's key or "widen".
 bool namesStage (const juce::String& text);
 
-// The stages a stage's text makes (two for "widen"); a UsageError names what is wrong.
+// The stages a stage's text makes; a UsageError names what is wrong. "preset=NAME" among a
+// stage's settings starts it from that factory preset (presetState).
 std::vector<Stage> parseStage (const juce::String& text);
 
 // A UsageError, starting with `where`, when the stage sets or automates one parameter twice.
@@ -40,6 +41,10 @@ Stage stageAt (const Stage&, double t);
 
 // Every parameter that shapes the sound as --set takes it: "threshold=-30  ratio=4:1 ...".
 juce::String settingsLine (const Stage&);
+
+// The state a factory preset of the plug-in makes, found by its name as factory_presets::find
+// reads it; an unknown name is a UsageError that lists the plug-in's presets.
+juce::MemoryBlock presetState (const Plugin&, const juce::String& name);
 
 // Reads a state file as hosts save it: the plug-in's own blob, or a VST3 host's container or
 // preset file around it. A file that holds no valid state for the plug-in is a UsageError.

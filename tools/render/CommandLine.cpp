@@ -16,11 +16,13 @@ const char* const usageText = R"(usage:
   velderkin-render signal OUTPUT [--seconds S]             write a demo signal (stereo, 48 kHz, 24 bit)
   velderkin-render keys PLUGIN                             list a plug-in's keys, names, values and defaults
                                                            (also: --help PLUGIN)
+  velderkin-render presets PLUGIN                          list a plug-in's factory presets and their settings
 
 stages (one pass through all of them, in order):
   varimo, quelvox          a plug-in with its defaults (or --set, --state, --automate below)
   quelvox:KEY=VALUE,...    a plug-in with settings of its own, e.g. quelvox:ratio=4:1,threshold=-30
-  widen:DB                 ++varimo's width: left/right to mid/side and back, the side changed by DB
+                           (preset=NAME among them: start from that factory preset)
+  widen:DB                 ++varimo's width in one instance (width mode), the side changed by DB
   e.g. M/S compression:    varimo:direction=lr2ms quelvox:ratio=4:1,stereolinked=unlinked varimo:direction=ms2lr
 
 inputs and outputs:
@@ -37,6 +39,8 @@ options:
                            10 us, the ratio as 4:1 (compresses) or 1:4 (expands), rms|peak,
                            linked|unlinked, lr2ms|ms2lr (repeatable; after --state; one stage only)
   --state FILE             start from a saved state (as hosts save it; one stage only)
+  --preset NAME            start from a factory preset (velderkin-render presets PLUGIN; case,
+                           spaces and signs do not matter: vocal-leveller; one stage only)
   --save-state FILE        write the state the render starts from (one stage only)
   --automate KEY=FROM:TO   a straight line from the first frame to the last (repeatable; one stage only)
   --block N                frames per block, 1..65536 (default 512)
@@ -109,6 +113,7 @@ juce::StringArray takeOptions (const juce::StringArray& args, Options& o)
         else if (a == "--automate")                  o.automations.add (value (i));
         else if (a == "--state")                     o.stateFile = value (i);
         else if (a == "--save-state")                o.saveState = value (i);
+        else if (a == "--preset")                    o.preset = value (i);
         else if (a == "--plot")                      o.plot = value (i);
         else if (a == "--block")                     o.block = parseInt (a, value (i), 1, 65536);
         else if (a == "--bits")                      o.bits = parseInt (a, value (i), 1, 64);
@@ -135,11 +140,11 @@ void placeWords (const juce::StringArray& words, Options& o)
     if (words.isEmpty())
         throw UsageError ("no plug-in given");
     const auto& first = words[0];
-    if (first == "keys")
+    if (first == "keys" || first == "presets")
     {
-        o.command = Options::Command::keys;
-        if (words.size() != 2)
-            throw UsageError ("keys takes one plug-in: velderkin-render keys quelvox");
+        o.command = first == "keys" ? Options::Command::keys : Options::Command::presets;
+        if (words.size() != 2 || ! namesStage (words[1]) || words[1].containsChar (':') || words[1] == "widen")
+            throw UsageError (first.toStdString() + " takes one plug-in: velderkin-render " + first.toStdString() + " quelvox");
         o.stages.add (words[1]);
         return;
     }

@@ -9,12 +9,12 @@ namespace render
 {
 struct Options
 {
-    enum class Command { render, curve, signal, keys, help, version };
+    enum class Command { render, curve, signal, keys, presets, help, version };
     Command command = Command::render;
 
-    juce::StringArray stages;        // "varimo:direction=lr2ms", "quelvox", "widen:6"; for keys, the plug-in
+    juce::StringArray stages;        // "varimo:direction=lr2ms", "quelvox", "widen:6"; for keys and presets, the plug-in
     juce::StringArray inputs;        // files, folders or "-"; for signal, the file to write
-    juce::String output, plot, stateFile, saveState, type;
+    juce::String output, plot, stateFile, saveState, type, preset;
     juce::StringArray sets, automations;
     int block = 512, bits = 0, jobs = 0;
     bool quiet = false, dither = true, clipIsError = false, recursive = false;

@@ -11,6 +11,7 @@
 #include "Interruption.h"
 
 #include "ProjectVersion.h"
+#include "processor/FactoryPresets.h"
 
 #include <algorithm>
 #include <chrono>
@@ -70,6 +71,20 @@ int runKeys (const Options& o)
         const auto& d = processor->descriptorOf (i);
         std::printf ("  %-13s %-13s %-60s %s%s\n", d.key, d.name, describeValues (*processor, i).toRawUTF8(),
                      typedValue (d, d.startDisplayValue()).toRawUTF8(), d.soundless ? "  (the editor's colour only)" : "");
+    }
+    return 0;
+}
+
+// Each preset's name, then the settings it makes, as --set takes them (those that shape the sound).
+int runPresets (const Options& o)
+{
+    const auto& plugin = pluginNamed (o.stages[0]);
+    const auto& description = plugin.description;
+    std::printf ("%s: --preset NAME, or %s:preset=NAME in a chain\n\n", plugin.name(), plugin.key());
+    for (int i = 0; i < description.numPresets; ++i)
+    {
+        Stage stage { &plugin, presetState (plugin, description.presets[i].name), {}, {} };
+        std::printf ("  %-26s %s\n", description.presets[i].name, settingsLine (stage).toRawUTF8());
     }
     return 0;
 }
@@ -285,6 +300,7 @@ int main (int argc, char** argv)
                 std::printf ("velderkin-render %s\n", project_version::text);
                 return 0;
             case Options::Command::keys:    return runKeys (options);
+            case Options::Command::presets: return runPresets (options);
             case Options::Command::curve:   return runCurve (options);
             case Options::Command::signal:  return runSignal (options);
             case Options::Command::render:  return runRender (options);
