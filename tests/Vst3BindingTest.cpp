@@ -10,6 +10,8 @@
 #include "Vst3Host.h"
 #include "fuzz/Reproducers.h"
 
+#include <pluginterfaces/vst/ivsthostapplication.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -555,3 +557,132 @@ TEST_P (Vst3Binding, MetersAreReadOnlyParametersHandedOutWithTheBlocks)
 }
 
 INSTANTIATE_TEST_SUITE_P (BothPlugins, Vst3Binding, test_support::bothPlugins(), test_support::pluginName);
+
+namespace
+{
+// A host's component handler that, like Ardour 7, holds a lock of its own while it hands the
+// controller a state and takes the same lock in restartComponent: it counts the calls made while
+// the lock is held (each would have frozen that host) and those made after. (The SDK's interfaces
+// have no virtual destructors by design.)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
+class LockingHandler final : public Steinberg::Vst::IComponentHandler
+{
+public:
+    std::atomic<bool> loading { false };
+    std::atomic<int> callsWhileLoading { 0 }, callsAfter { 0 };
+
+    Steinberg::tresult PLUGIN_API beginEdit (Steinberg::Vst::ParamID) override { return Steinberg::kResultOk; }
+    Steinberg::tresult PLUGIN_API performEdit (Steinberg::Vst::ParamID, Steinberg::Vst::ParamValue) override { return Steinberg::kResultOk; }
+    Steinberg::tresult PLUGIN_API endEdit (Steinberg::Vst::ParamID) override { return Steinberg::kResultOk; }
+    Steinberg::tresult PLUGIN_API restartComponent (Steinberg::int32 flags) override
+    {
+        if ((flags & Steinberg::Vst::kParamValuesChanged) != 0)
+            ++(loading ? callsWhileLoading : callsAfter);
+        return Steinberg::kResultOk;
+    }
+    Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID asked, void** obj) override
+    {
+        if (Steinberg::FUnknownPrivate::iidEqual (asked, Steinberg::Vst::IComponentHandler::iid)
+            || Steinberg::FUnknownPrivate::iidEqual (asked, Steinberg::FUnknown::iid))
+        {
+            *obj = this;
+            return Steinberg::kResultOk;
+        }
+        *obj = nullptr;
+        return Steinberg::kNoInterface;
+    }
+    Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
+    Steinberg::uint32 PLUGIN_API release() override { return 1; }
+};
+#pragma GCC diagnostic pop
+} // namespace
+
+namespace
+{
+// The host application a controller is initialised with: only its name matters here.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
+class NamedHost final : public Steinberg::Vst::IHostApplication
+{
+public:
+    explicit NamedHost (const char* n) : name (n) {}
+
+    Steinberg::tresult PLUGIN_API getName (Steinberg::Vst::String128 out) override
+    {
+        Steinberg::Vst::String128 text {};
+        for (size_t i = 0; i < name.size() && i < 127; ++i)
+            text[i] = (Steinberg::Vst::TChar) name[i];
+        std::memcpy (out, text, sizeof text);
+        return Steinberg::kResultOk;
+    }
+    Steinberg::tresult PLUGIN_API createInstance (Steinberg::TUID, Steinberg::TUID, void** obj) override
+    {
+        *obj = nullptr;
+        return Steinberg::kResultFalse;
+    }
+    Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID asked, void** obj) override
+    {
+        if (Steinberg::FUnknownPrivate::iidEqual (asked, Steinberg::Vst::IHostApplication::iid)
+            || Steinberg::FUnknownPrivate::iidEqual (asked, Steinberg::FUnknown::iid))
+        {
+            *obj = this;
+            return Steinberg::kResultOk;
+        }
+        *obj = nullptr;
+        return Steinberg::kNoInterface;
+    }
+    Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
+    Steinberg::uint32 PLUGIN_API release() override { return 1; }
+
+private:
+    std::string name;
+};
+#pragma GCC diagnostic pop
+} // namespace
+
+// A host loading a session or a preset hands the controller the component's state. Ardour holds
+// a lock around that call which its restartComponent takes again (a VST3 preset chosen from its
+// menu froze it): there the controller never calls back from inside the call, and still tells
+// the host that the values changed once the call has returned, so that its controls show the
+// state. Any other host gets JUCE's call from inside, as it always did.
+TEST_P (Vst3Binding, LoadingAStateCallsBackIntoArdourOnlyAfterTheCall)
+{
+    const auto& plugin = GetParam();
+    auto source = plugin.create();
+    source->setParameter (1, 0.2f);
+    juce::MemoryBlock blob;
+    source->getStateInformation (blob);
+    const auto state = containerFor (plugin, blob);
+
+    for (const char* hostName : { "Ardour", "Some other host" })
+    {
+        SCOPED_TRACE (hostName);
+        const bool ardour = juce::String (hostName) == "Ardour";
+        vst3_host::Vst3Plugin vst3 (binaryOf (plugin));
+        ASSERT_TRUE (vst3.loaded());
+        NamedHost host (hostName);
+        vst3.controller->terminate();
+        ASSERT_EQ (vst3.controller->initialize (&host), Steinberg::kResultOk);
+        vst3.connectParts();
+        LockingHandler handler;
+        ASSERT_EQ (vst3.controller->setComponentHandler (&handler), Steinberg::kResultOk);
+        ASSERT_EQ (vst3.setState (state), Steinberg::kResultOk);
+
+        vst3_host::ByteStream stream (state);
+        // (JUCE's controller answers kNotImplemented, its SDK base class's answer, in every host.)
+        handler.loading = true;
+        vst3.controller->setComponentState (&stream);
+        handler.loading = false;
+        EXPECT_EQ (handler.callsWhileLoading.load() > 0, ! ardour);
+
+        // The plug-in's message thread delivers the news to Ardour.
+        for (int i = 0; i < 200 && ardour && handler.callsAfter.load() == 0; ++i)
+            juce::Thread::sleep (10);
+        if (ardour)
+        {
+            EXPECT_GE (handler.callsAfter.load(), 1);
+        }
+        vst3.controller->setComponentHandler (nullptr);
+    }
+}

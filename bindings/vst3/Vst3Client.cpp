@@ -1,5 +1,6 @@
 // The VST3 client: JUCE's VST3 wrapper, unchanged, with the project's state reading in front of its
-// component's setState (Vst3StateReader.h). This file replaces JUCE's
+// component's setState (Vst3StateReader.h) and its controller's setComponentState kept from
+// calling back into the host (HostSafeController). This file replaces JUCE's
 // juce_audio_plugin_client_VST3.cpp in the VST3 format targets (bindings/Formats.cmake).
 //
 // JUCE's GetPluginFactory keeps its name under a macro, so that the entry point below can call it
@@ -251,6 +252,57 @@ FUnknown* createGuardedComponent (Vst::IHostApplication* host)
 {
     return static_cast<Vst::IAudioProcessor*> (new GuardedComponent (host));
 }
+
+// JUCE's edit controller, but for one call in one host. When the host hands it the component's
+// state (setComponentState: a session or a preset being loaded), JUCE's tells the host, from
+// inside that call, that the parameter values changed (restartComponent). Ardour 7 holds its
+// processing lock while it loads a state and its restartComponent waits for that lock: the call
+// never returned and Ardour froze on loading a VST3 preset. For Ardour (the host application's
+// name) the news goes to the host once its call has returned instead, from the message thread,
+// and Ardour's controls then show the state; every other host gets JUCE's call as it was.
+class HostSafeController final : public JuceVST3EditController
+{
+public:
+    using JuceVST3EditController::JuceVST3EditController;
+
+    tresult PLUGIN_API setComponentState (IBStream* stream) override
+    {
+        if (! hostLocksAroundStates())
+            return JuceVST3EditController::setComponentState (stream);
+
+        auto* const handler = componentHandler;
+        componentHandler = nullptr;
+        const auto result = JuceVST3EditController::setComponentState (stream);
+        componentHandler = handler;
+
+        // The controller stays alive until the message has been delivered; the handler is told
+        // only if the controller still holds it then (a host that let go of it hears nothing).
+        if (handler != nullptr)
+        {
+            addRef();
+            MessageManager::callAsync ([this, handler]
+                                       {
+                                           if (componentHandler == handler)
+                                               handler->restartComponent (Vst::kParamValuesChanged);
+                                           release();
+                                       });
+        }
+        return result;
+    }
+
+private:
+    bool hostLocksAroundStates() const
+    {
+        FUnknownPtr<Vst::IHostApplication> host (hostContext);
+        Vst::String128 name {};
+        return host != nullptr && host->getName (name) == kResultOk && toString (name).startsWithIgnoreCase ("Ardour");
+    }
+};
+
+FUnknown* createHostSafeController (Vst::IHostApplication* host)
+{
+    return static_cast<Vst::IEditController*> (new HostSafeController (host));
+}
 } // namespace
 
 // The factory's class list and each entry's creation function are private to JUCE's factory.
@@ -268,7 +320,8 @@ template struct PrivateMember<&juce::JucePluginFactory::classes, FactoryClasses>
 template struct PrivateMember<&juce::JucePluginFactory::ClassEntry::createFunction, EntryCreateFunction>;
 }
 
-// The VST3 entry point: JUCE's factory, whose component class now makes the guarded component.
+// The VST3 entry point: JUCE's factory, whose component class now makes the guarded component
+// and whose controller class the host-safe controller.
 // Where JUCE's factory no longer makes its component through createComponentInstance, nothing
 // would guard the host's states: the binary says so and offers no factory, so that no such build
 // ever reaches a host (every test and validator that loads it fails).
@@ -284,6 +337,13 @@ extern "C" SMTG_EXPORT_SYMBOL IPluginFactory* PLUGIN_API GetPluginFactory()
     {
         std::fprintf (stderr, "%s: JUCE's VST3 factory makes no component through createComponentInstance; "
                               "the state guard cannot stand in front of it, so this build offers no plug-in\n", JucePlugin_Name);
+        return nullptr;
+    }
+    if (replaceCreation (classes, member (private_member::EntryCreateFunction {}), &juce::createControllerInstance,
+                         &createHostSafeController) == 0)
+    {
+        std::fprintf (stderr, "%s: JUCE's VST3 factory makes no controller through createControllerInstance; "
+                              "hosts that lock around setComponentState would hang, so this build offers no plug-in\n", JucePlugin_Name);
         return nullptr;
     }
     return factory;
