@@ -188,9 +188,11 @@ TEST (RenderFiles, SignalsStopEveryStageAndTheStatusIsTruthful)
     EXPECT_LT (r.seconds, 5.0);
     EXPECT_TRUE (bytesOf (folder["out.wav"]) == original);
 
-    // Rendering: a long file.
-    ASSERT_EQ (run (folder.dir, { "signal", "long.wav", "--seconds", "240" }).exitCode, 0);
-    r = run (folder.dir, { "varimo:direction=lr2ms", "quelvox", "varimo:direction=ms2lr", "long.wav", "-o", "out.wav" }, stopAfter (300, SIGINT));
+    // Rendering: a long file through a long chain, which takes seconds where the signal comes
+    // after a fifth of one (the whole 240 s through three stages took 0.4 s on CI's machine).
+    ASSERT_EQ (run (folder.dir, { "signal", "long.wav", "--seconds", "600" }).exitCode, 0);
+    r = run (folder.dir, { "varimo:direction=lr2ms", "quelvox:rmsorpeak=rms,stereolinked=unlinked", "quelvox:rmsorpeak=rms", "quelvox:ratio=1:2",
+                           "varimo:direction=ms2lr", "long.wav", "-o", "out.wav" }, stopAfter (200, SIGINT));
     EXPECT_EQ (r.exitCode, 128 + SIGINT) << r.err;
     EXPECT_TRUE (r.err.contains ("stopped by SIGINT; nothing was replaced")) << r.err;
     EXPECT_TRUE (bytesOf (folder["out.wav"]) == original);
