@@ -659,9 +659,10 @@ TEST_P (Vst3Binding, LoadingAStateCallsBackIntoArdourOnlyAfterTheCall)
     {
         SCOPED_TRACE (hostName);
         const bool ardour = juce::String (hostName) == "Ardour";
+        // The host outlives the plug-in, which holds it until it is terminated.
+        NamedHost host (hostName);
         vst3_host::Vst3Plugin vst3 (binaryOf (plugin));
         ASSERT_TRUE (vst3.loaded());
-        NamedHost host (hostName);
         vst3.controller->terminate();
         ASSERT_EQ (vst3.controller->initialize (&host), Steinberg::kResultOk);
         vst3.connectParts();
