@@ -8,6 +8,7 @@
 #include "ProjectVersion.h"
 #include "TestSupport.h"
 #include "Vst2Host.h"
+#include "Vst3HostedState.h"
 #include "lv2/Lv2Layout.h"
 
 #include <gtest/gtest.h>
@@ -66,16 +67,19 @@ void expectSameOutput (juce::AudioProcessor& hosted, juce::AudioProcessor& refer
     hosted.releaseResources();
 }
 
-juce::MemoryBlock componentStateOf (juce::AudioPluginInstance& hosted)
+// A .vstpreset handed to a VST3 instance as JUCE's VST3 host does it (it checks the class ID).
+bool loadPresetFile (juce::AudioPluginInstance& instance, const juce::MemoryBlock& file)
 {
-    juce::MemoryBlock wrapped;
-    hosted.getStateInformation (wrapped);
-    auto xml = juce::AudioProcessor::getXmlFromBinary (wrapped.getData(), (int) wrapped.getSize());
-    juce::MemoryBlock bytes;
-    if (xml != nullptr)
-        if (auto* component = xml->getChildByName ("IComponent"))
-            bytes.fromBase64Encoding (component->getAllSubText());
-    return bytes;
+    struct Visitor final : juce::ExtensionsVisitor
+    {
+        explicit Visitor (const juce::MemoryBlock& f) : bytes (f) {}
+        void visitVST3Client (const VST3Client& client) override { loaded = client.setPreset (bytes); }
+        const juce::MemoryBlock& bytes;
+        bool loaded = false;
+    };
+    Visitor visitor (file);
+    instance.getExtensions (visitor);
+    return visitor.loaded;
 }
 
 // The "Comp" chunk of a .vstpreset as the list says it lies.
@@ -112,7 +116,7 @@ TEST_P (FactoryPresetFiles, Vst3HostsLoadTheVstpresetAsTheValuesSetByHand)
 
         auto loaded = loadFirst (format, plugin.bundles.vst3);
         ASSERT_NE (loaded, nullptr);
-        ASSERT_TRUE (juce::VST3PluginFormat::setStateFromVSTPresetFile (loaded.get(), file));
+        ASSERT_TRUE (loadPresetFile (*loaded, file));
 
         // The same state as a host saves after setting the values by hand through the plug-in.
         auto byHost = loadFirst (format, plugin.bundles.vst3);
@@ -120,8 +124,8 @@ TEST_P (FactoryPresetFiles, Vst3HostsLoadTheVstpresetAsTheValuesSetByHand)
         const auto values = factory_presets::normalisedValues (description, preset);
         for (size_t i = 0; i < values.size(); ++i)
             byHost->getParameters()[(int) i]->setValue (values[i]);
-        EXPECT_EQ (componentStateOf (*byHost), componentChunkOf (file));
-        EXPECT_EQ (componentStateOf (*loaded), componentChunkOf (file));
+        EXPECT_EQ (vst3_hosted::componentState (*byHost), componentChunkOf (file));
+        EXPECT_EQ (vst3_hosted::componentState (*loaded), componentChunkOf (file));
 
         for (size_t i = 0; i < values.size(); ++i)
             EXPECT_EQ (loaded->getParameters()[(int) i]->getValue(), values[i]) << description.parameters[i].key;

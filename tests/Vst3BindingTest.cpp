@@ -8,6 +8,7 @@
 #include "TestSupport.h"
 #include "Vst2Host.h"
 #include "Vst3Host.h"
+#include "Vst3HostedState.h"
 #include "fuzz/Reproducers.h"
 
 #include <pluginterfaces/vst/ivsthostapplication.h>
@@ -23,6 +24,8 @@
 namespace
 {
 using test_support::PluginUnderTest;
+using vst3_hosted::componentState;
+using vst3_hosted::setComponentState;
 
 juce::File binaryOf (const PluginUnderTest& plugin) { return vst3_host::binaryOf (juce::File (plugin.bundles.vst3)); }
 int numParametersOf (const PluginUnderTest& plugin) { return plugin.entry.description.numParameters; }
@@ -65,29 +68,6 @@ std::unique_ptr<juce::AudioPluginInstance> loadVst3 (const PluginUnderTest& plug
         return nullptr;
     juce::String error;
     return format.createInstanceFromDescription (*types[0], 48000.0, 256, error);
-}
-
-// The component's own state bytes, as a VST3 host stores them (JUCE's host keeps them base64
-// inside its own XML).
-juce::MemoryBlock componentState (juce::AudioPluginInstance& hosted)
-{
-    juce::MemoryBlock wrapped;
-    hosted.getStateInformation (wrapped);
-    auto xml = juce::AudioProcessor::getXmlFromBinary (wrapped.getData(), (int) wrapped.getSize());
-    juce::MemoryBlock bytes;
-    if (xml != nullptr)
-        if (auto* component = xml->getChildByName ("IComponent"))
-            bytes.fromBase64Encoding (component->getAllSubText());
-    return bytes;
-}
-
-void setComponentState (juce::AudioPluginInstance& hosted, const juce::MemoryBlock& bytes)
-{
-    juce::XmlElement xml ("VST3PluginState");
-    xml.createNewChildElement ("IComponent")->addTextElement (bytes.toBase64Encoding());
-    juce::MemoryBlock wrapped;
-    juce::AudioProcessor::copyXmlToBinary (xml, wrapped);
-    hosted.setStateInformation (wrapped.getData(), (int) wrapped.getSize());
 }
 
 // The VST2-compatible container around a state blob, built here from the byte table.

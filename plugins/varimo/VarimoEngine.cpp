@@ -10,16 +10,6 @@ namespace
 {
 using Matrix = VarimoEngine::Matrix;
 
-// The switches on one left/right pair: polarity, then swap, then mono (both the mid, half the sum).
-inline void switchPair (float& l, float& r, const VarimoEngine::Switches& s) noexcept
-{
-    const float a = l * s.leftSign, b = r * s.rightSign;
-    const float x = s.swap ? b : a, y = s.swap ? a : b;
-    const float m = (x + y) * 0.5f;
-    l = s.mono ? m : x;
-    r = s.mono ? m : y;
-}
-
 using SwitchKind = VarimoEngine::SwitchKind;
 
 // The switches on one left/right pair, as the kind says, with the block's signs.
@@ -43,6 +33,18 @@ inline void switchPair (float& l, float& r, float leftSign, float rightSign) noe
             l = a;
             r = b;
         }
+    }
+}
+
+// The same, for a kind known only when the call runs (the correlation's few frames).
+inline void switchPairAs (SwitchKind kind, float& l, float& r, float leftSign, float rightSign) noexcept
+{
+    switch (kind)
+    {
+        case SwitchKind::none:     break;
+        case SwitchKind::polarity: switchPair<SwitchKind::polarity> (l, r, leftSign, rightSign); break;
+        case SwitchKind::swap:     switchPair<SwitchKind::swap> (l, r, leftSign, rightSign); break;
+        case SwitchKind::mono:     switchPair<SwitchKind::mono> (l, r, leftSign, rightSign); break;
     }
 }
 
@@ -202,7 +204,7 @@ template <VarimoEngine::Matrix m, bool ramping>
 __attribute__ ((always_inline)) inline void VarimoEngine::pickSwitches (float* ch1, float* ch2, int n, const float* inGains,
                                                                          const float* outGains, MeterPeaks& peaks)
 {
-    if (switches.any())
+    if (switchKind != SwitchKind::none)
         processSwitchedFrames<m, ramping> (ch1, ch2, n, inGains, outGains, peaks);
     else
         processFrames<m, ramping, SwitchKind::none> (ch1, ch2, n, inGains, outGains, peaks);
@@ -212,9 +214,9 @@ template <VarimoEngine::Matrix m, bool ramping>
 __attribute__ ((noinline)) void VarimoEngine::processSwitchedFrames (float* ch1, float* ch2, int n, const float* inGains,
                                                                       const float* outGains, MeterPeaks& peaks)
 {
-    if (switches.mono)
+    if (switchKind == SwitchKind::mono)
         processFrames<m, ramping, SwitchKind::mono> (ch1, ch2, n, inGains, outGains, peaks);
-    else if (switches.swap)
+    else if (switchKind == SwitchKind::swap)
         processFrames<m, ramping, SwitchKind::swap> (ch1, ch2, n, inGains, outGains, peaks);
     else
         processFrames<m, ramping, SwitchKind::polarity> (ch1, ch2, n, inGains, outGains, peaks);
@@ -243,10 +245,13 @@ void VarimoEngine::startBlock (const std::atomic<float>* parameters, int hostLen
     using parameter_reading::switchedOn;
     matrix = switchedOn (param (varimo::widthMode)) ? Matrix::width
                                                     : (switchedOn (param (varimo::direction)) ? Matrix::decode : Matrix::encode);
-    switches.leftSign = switchedOn (param (varimo::invertLeft)) ? -1.0f : 1.0f;
-    switches.rightSign = switchedOn (param (varimo::invertRight)) ? -1.0f : 1.0f;
-    switches.swap = switchedOn (param (varimo::swap));
-    switches.mono = switchedOn (param (varimo::mono));
+    leftSign = switchedOn (param (varimo::invertLeft)) ? -1.0f : 1.0f;
+    rightSign = switchedOn (param (varimo::invertRight)) ? -1.0f : 1.0f;
+    // Mono wins over swap (see SwitchKind); polarity alone is the signs.
+    switchKind = switchedOn (param (varimo::mono)) ? SwitchKind::mono
+               : switchedOn (param (varimo::swap)) ? SwitchKind::swap
+               : (leftSign != 1.0f || rightSign != 1.0f) ? SwitchKind::polarity
+                                                        : SwitchKind::none;
 }
 
 // Where the host's block ends: the ramps land exactly on their targets (read again now), so that
@@ -316,7 +321,7 @@ __attribute__ ((always_inline)) inline void VarimoEngine::processFrames (float* 
                                   MeterPeaks& peaks)
 {
     const float mid = midGainLinear, side = sideGainLinear;
-    const float leftSign = switches.leftSign, rightSign = switches.rightSign;
+    const float signL = leftSign, signR = rightSign;
     // The gains never share memory with the audio (restrict, and the flat ones in locals): the
     // loop needs no overlap checks and loads a flat gain once.
     const float flatIn = inGains[0], flatOut = outGains[0];
@@ -338,7 +343,7 @@ __attribute__ ((always_inline)) inline void VarimoEngine::processFrames (float* 
     int k = 0;
     for (; k + lanes <= n; k += lanes)
         for (int j = 0; j < lanes; ++j)
-            matrixFrame<m, kind> (ch1[k + j], ch2[k + j], gainAt (true, k + j), gainAt (false, k + j), mid, side, leftSign, rightSign,
+            matrixFrame<m, kind> (ch1[k + j], ch2[k + j], gainAt (true, k + j), gainAt (false, k + j), mid, side, signL, signR,
                                       in1[j], in2[j], out1[j], out2[j]);
 
     for (int j = 0; j < lanes; ++j)
@@ -350,7 +355,7 @@ __attribute__ ((always_inline)) inline void VarimoEngine::processFrames (float* 
     }
 
     for (; k < n; ++k)
-        matrixFrame<m, kind> (ch1[k], ch2[k], gainAt (true, k), gainAt (false, k), mid, side, leftSign, rightSign,
+        matrixFrame<m, kind> (ch1[k], ch2[k], gainAt (true, k), gainAt (false, k), mid, side, signL, signR,
                                   peaks.in1, peaks.in2, peaks.out1, peaks.out2);
 }
 
@@ -364,7 +369,7 @@ __attribute__ ((always_inline)) inline void VarimoEngine::processFrames (float* 
 // n frames.
 __attribute__ ((noinline)) void VarimoEngine::measureCorrelation (const float* left, const float* right, int n) noexcept
 {
-    const bool switched = matrix == Matrix::encode && switches.any();
+    const bool switched = matrix == Matrix::encode && switchKind != SwitchKind::none;
     int k = untilMeasured;
     unsigned int x = spacing;
     while (k < n)
@@ -385,12 +390,11 @@ __attribute__ ((noinline)) void VarimoEngine::measureCorrelation (const float* l
 // A group cut short by the end of a call, or one the switches apply to.
 void VarimoEngine::measurePart (const float* left, const float* right, int length) noexcept
 {
-    const bool switched = matrix == Matrix::encode && switches.any();
+    const auto kind = matrix == Matrix::encode ? switchKind : SwitchKind::none;
     for (int j = 0; j < length; ++j)
     {
         float l = left[j], r = right[j];
-        if (switched)
-            switchPair (l, r, switches);
+        switchPairAs (kind, l, r, leftSign, rightSign);
         addToSums (l, r, pendingLR[j], pendingLL[j], pendingRR[j]);
     }
 }

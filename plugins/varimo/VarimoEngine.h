@@ -40,14 +40,6 @@ public:
 
     enum class Matrix { encode, decode, width };
 
-    // What the switches do to one left/right pair, fixed for a block.
-    struct Switches
-    {
-        float leftSign = 1.0f, rightSign = 1.0f;
-        bool swap = false, mono = false;
-        bool any() const noexcept { return leftSign != 1.0f || rightSign != 1.0f || swap || mono; }
-    };
-
     // What the switches amount to within a block's frames, fixed for the block and chosen outside
     // the loop, so that every kind is straight arithmetic the compiler turns into SIMD. A mono fold
     // makes a swap before it change nothing (the half sum adds the same two values).
@@ -82,7 +74,9 @@ private:
     float midGainSource = std::numeric_limits<float>::quiet_NaN();
     float sideGainSource = std::numeric_limits<float>::quiet_NaN();
     Matrix matrix = Matrix::encode;
-    Switches switches;
+    // The switches for the host block in hand: each channel's sign and what they amount to.
+    float leftSign = 1.0f, rightSign = 1.0f;
+    SwitchKind switchKind = SwitchKind::none;
 
     // The correlation's sums since they were last folded into the smoothed ones (products of left
     // and right, squares of each; a lane per frame of a group, so that a group is a few vector
