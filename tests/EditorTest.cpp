@@ -360,18 +360,19 @@ TEST (Editors, EachControlIsMadeFromItsTableRow)
         EXPECT_EQ (editor->getHeight(), editor->panelLook().height + editor->panelLook().stripHeight);
 
         // After the controls the gain-reduction and correlation meters, where the panel has them,
-        // then the tooltips.
+        // then what the panel adds of its own (++quelvox's key note), the tooltips last.
         std::vector<juce::Rectangle<int>> meterBounds;
         for (const auto& bounds : { editor->panelLook().reductionMeter, editor->panelLook().correlationMeter })
             if (! bounds.isEmpty())
                 meterBounds.push_back (bounds);
         const int meters = (int) meterBounds.size();
-        ASSERT_EQ (editor->getNumChildComponents(), (int) table.size() + meters + 1);
+        const int extras = plugin.entry.description.takesKey ? 1 : 0;
+        ASSERT_EQ (editor->getNumChildComponents(), (int) table.size() + meters + extras + 1);
         for (int m = 0; m < meters; ++m)
         {
             EXPECT_EQ (editor->getChildComponent ((int) table.size() + m)->getBounds(), meterBounds[(size_t) m]);
         }
-        auto* tooltips = dynamic_cast<juce::TooltipWindow*> (editor->getChildComponent ((int) table.size() + meters));
+        auto* tooltips = dynamic_cast<juce::TooltipWindow*> (editor->getChildComponent ((int) table.size() + meters + extras));
         ASSERT_NE (tooltips, nullptr);
         EXPECT_FALSE (tooltips->isVisible());
         for (size_t i = 0; i < table.size(); ++i)

@@ -123,12 +123,12 @@ TEST_P (FactoryPresetFiles, Vst3HostsLoadTheVstpresetAsTheValuesSetByHand)
         ASSERT_NE (byHost, nullptr);
         const auto values = factory_presets::normalisedValues (description, preset);
         for (size_t i = 0; i < values.size(); ++i)
-            byHost->getParameters()[(int) i]->setValue (values[i]);
+            byHost->getParameters()[hostIndexOf (description, (int) i)]->setValue (values[i]);
         EXPECT_EQ (vst3_hosted::componentState (*byHost), componentChunkOf (file));
         EXPECT_EQ (vst3_hosted::componentState (*loaded), componentChunkOf (file));
 
         for (size_t i = 0; i < values.size(); ++i)
-            EXPECT_EQ (loaded->getParameters()[(int) i]->getValue(), values[i]) << description.parameters[i].key;
+            EXPECT_EQ (loaded->getParameters()[hostIndexOf (description, (int) i)]->getValue(), values[i]) << description.parameters[i].key;
         auto reference = byHand (plugin, preset);
         expectSameOutput (*loaded, *reference, "vst3");
     }
@@ -198,14 +198,14 @@ TEST_P (FactoryPresetFiles, Vst2HostsImportTheFxp)
             vst2_host::Vst2Plugin byHost (plugin.bundles.vst2);
             ASSERT_NE (byHost.effect, nullptr);
             for (size_t i = 0; i < values.size(); ++i)
-                byHost.effect->setParameter (byHost.effect, (int) i, values[i]);
+                byHost.effect->setParameter (byHost.effect, hostIndexOf (description, (int) i), values[i]);
             EXPECT_EQ (byHost.chunk (true), chunk);
         }
         vst2_host::Vst2Plugin imported (plugin.bundles.vst2);
         ASSERT_NE (imported.effect, nullptr);
         imported.setChunk (chunk, true);
         for (size_t i = 0; i < values.size(); ++i)
-            EXPECT_EQ (imported.effect->getParameter (imported.effect, (int) i), values[i]) << description.parameters[i].key;
+            EXPECT_EQ (imported.effect->getParameter (imported.effect, hostIndexOf (description, (int) i)), values[i]) << description.parameters[i].key;
     }
 }
 

@@ -77,10 +77,12 @@ std::vector<float> settingsOf (const PluginUnderTest& plugin)
     return values;
 }
 
-// The processor in-process, blocks of `blockSize`, with those settings through the ports' inverse mappings.
-juce::AudioBuffer<float> inProcess (const PluginUnderTest& plugin, const std::vector<float>& settings, juce::AudioBuffer<float> audio)
+// The processor in-process, blocks of `blockSize`, with those settings through the ports' inverse
+// mappings; the last `keyChannels` of the audio are the key's, the output the main channels.
+juce::AudioBuffer<float> inProcess (const PluginUnderTest& plugin, const std::vector<float>& settings, juce::AudioBuffer<float> audio,
+                                    int keyChannels = 0)
 {
-    auto p = plugin.createWith (audio.getNumChannels(), rate, blockSize);
+    auto p = plugin.createWith (audio.getNumChannels() - keyChannels, rate, blockSize, keyChannels);
     for (int i = 0; i < (int) settings.size(); ++i)
         p->setParameter (i, lv2_binding::normalisedOfPortValue (plugin.entry.description.parameters[i], settings[(size_t) i]));
     juce::MidiBuffer midi;
@@ -90,6 +92,7 @@ juce::AudioBuffer<float> inProcess (const PluginUnderTest& plugin, const std::ve
                                         std::min (blockSize, audio.getNumSamples() - start));
         p->processBlock (block, midi);
     }
+    audio.setSize (audio.getNumChannels() - keyChannels, audio.getNumSamples(), true);
     return audio;
 }
 
@@ -125,20 +128,37 @@ TEST_P (RealLv2Hosts, Lv2fileRendersWhatTheProcessorDoes)
     {
         SCOPED_TRACE (v.uri);
         Folder folder;
-        const auto input = noise (v.channels, 48000 + 77);
+        // A key variant's key ports take the file's channels after the main ones: a key louder
+        // than the input at its start and silent at its end, which the output must follow.
+        auto input = noise (v.channels + v.keyChannels, 48000 + 77);
+        for (int c = v.channels; c < input.getNumChannels(); ++c)
+            input.applyGainRamp (c, 0, input.getNumSamples(), 1.0f, 0.0f);
         writeFloatWav (folder["in.wav"], input);
         const auto settings = settingsOf (plugin);
 
         juce::StringArray command { "lv2file", "-b", juce::String (blockSize), "--ignore-clipping", "-i", folder["in.wav"].getFullPathName(),
                                     "-o", folder["out.wav"].getFullPathName() };
         // Every control the variant has (a mono build has none for what needs two channels).
-        for (const auto& port : lv2_binding::portsOf (plugin.entry.description, v.channels))
+        for (const auto& port : lv2_binding::portsOf (plugin.entry.description, v))
             if (port.kind == lv2_binding::PortKind::control)
                 command.addArray ({ "-p", juce::String (port.symbol) + ":" + juce::String (settings[(size_t) port.item], 9) });
         command.add (v.uri);
         juce::String output;
         ASSERT_EQ (run (command, output, juce::File (plugin.bundles.lv2).getParentDirectory().getFullPathName()), 0) << output;
-        expectBitIdentical (readWav (folder["out.wav"]), inProcess (plugin, settings, input));
+        const auto out = readWav (folder["out.wav"]);
+        expectBitIdentical (out, inProcess (plugin, settings, input, v.keyChannels));
+        if (v.keyChannels > 0)
+        {
+            // The key was heard: without it (the detector on the input) the output differs.
+            juce::AudioBuffer<float> mainOnly (v.channels, input.getNumSamples());
+            for (int c = 0; c < v.channels; ++c)
+                mainOnly.copyFrom (c, 0, input, c, 0, input.getNumSamples());
+            const auto unkeyed = inProcess (plugin, settings, mainOnly);
+            bool differs = false;
+            for (int k = 0; k < out.getNumSamples() && ! differs; ++k)
+                differs = bitsOf (out.getSample (0, k)) != bitsOf (unkeyed.getSample (0, k));
+            EXPECT_TRUE (differs);
+        }
     }
 }
 

@@ -247,7 +247,7 @@ TEST_P (HostedVst3, MatchesTheProcessorInProcessInEveryLayout)
         // VST3 hosts see our order, the readable names, the values in words and numbers and the
         // units as labels.
         const auto& d = descriptorOf (plugin, i);
-        auto* hosted = load.instance->getParameters()[i];
+        auto* hosted = load.instance->getParameters()[hostIndexOf (plugin.entry.description, i)];
         EXPECT_EQ (hosted, params[(size_t) i]);
         EXPECT_EQ (hosted->getName (100), d.name);
         EXPECT_EQ (hosted->getCurrentValueAsText(), parameter_text::valueText (d, reference->getParameterScaled (i)));
@@ -263,7 +263,11 @@ TEST_P (HostedVst3, MatchesTheProcessorInProcessInEveryLayout)
         ASSERT_NE (fresh.instance, nullptr);
         const auto set = juce::AudioChannelSet::canonicalChannelSet (channels);
         const bool offered = std::find (plugin.layouts.begin(), plugin.layouts.end(), channels) != plugin.layouts.end();
-        ASSERT_EQ (fresh.instance->setBusesLayout ({ { set }, { set } }), offered);
+        // The key bus (where there is one) stays off here.
+        juce::AudioProcessor::BusesLayout layout { { set }, { set } };
+        if (fresh.instance->getBusCount (true) > 1)
+            layout.inputBuses.add (juce::AudioChannelSet::disabled());
+        ASSERT_EQ (fresh.instance->setBusesLayout (layout), offered);
         if (offered)
             expectSameOutput (plugin, *fresh.instance, matchParameters (plugin, *fresh.instance, extras, ValuesFrom::plugin),
                               ValuesFrom::plugin, channels);
@@ -275,11 +279,14 @@ INSTANTIATE_TEST_SUITE_P (BothPlugins, HostedVst3, test_support::bothPlugins(), 
 // After a state restore the host's own view of every parameter is the restored value: the LV2
 // wrapper learns it from the plug-in's announcement (before it, hosts kept showing the old
 // values), the VST3 host reads it back from the controller.
-static void expectHostValuesFollowARestoredState (const PluginUnderTest& plugin, juce::AudioPluginInstance& source, juce::AudioPluginInstance& target)
+// `byHostIndex`: the hosted list is in the hosts' order (VST3), not the store's (LV2 ports).
+static void expectHostValuesFollowARestoredState (const PluginUnderTest& plugin, juce::AudioPluginInstance& source, juce::AudioPluginInstance& target,
+                                                  bool byHostIndex)
 {
     const int n = plugin.entry.description.numParameters;
+    const auto at = [&] (int i) { return byHostIndex ? hostIndexOf (plugin.entry.description, i) : i; };
     for (int i = 0; i < n; ++i)
-        source.getParameters()[i]->setValue (0.1f + 0.07f * (float) (i % 12));
+        source.getParameters()[at (i)]->setValue (0.1f + 0.07f * (float) (i % 12));
 
     // The host's own saved state: the plug-in's blob in the format's wrapping.
     juce::MemoryBlock saved;
@@ -295,8 +302,8 @@ static void expectHostValuesFollowARestoredState (const PluginUnderTest& plugin,
     buffer.clear();
     target.processBlock (buffer, midi);   // and reports its own changes from it
     for (int i = 0; i < n; ++i)
-        EXPECT_NEAR (target.getParameters()[i]->getValue(), source.getParameters()[i]->getValue(), 1.0e-6f)
-            << target.getParameters()[i]->getName (100);
+        EXPECT_NEAR (target.getParameters()[at (i)]->getValue(), source.getParameters()[at (i)]->getValue(), 1.0e-6f)
+            << target.getParameters()[at (i)]->getName (100);
     source.releaseResources();
     target.releaseResources();
 }
@@ -311,7 +318,7 @@ TEST (HostedState, Lv2HostSideValuesFollowARestoredState)
         auto source = loadLv2 (format, plugin->bundles.lv2, plugin->identity.lv2Uri);
         auto target = loadFirst (format, plugin->identity.lv2Uri);
         ASSERT_TRUE (source.instance && target.instance);
-        expectHostValuesFollowARestoredState (*plugin, *source.instance, *target.instance);
+        expectHostValuesFollowARestoredState (*plugin, *source.instance, *target.instance, false);
     }
 }
 
@@ -325,7 +332,7 @@ TEST (HostedState, Vst3HostSideValuesFollowARestoredState)
         auto source = loadFirst (format, plugin->bundles.vst3);
         auto target = loadFirst (format, plugin->bundles.vst3);
         ASSERT_TRUE (source.instance && target.instance);
-        expectHostValuesFollowARestoredState (*plugin, *source.instance, *target.instance);
+        expectHostValuesFollowARestoredState (*plugin, *source.instance, *target.instance, true);
     }
 }
 

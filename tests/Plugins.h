@@ -24,10 +24,18 @@ struct PluginUnderTest
     int numPrograms;
     BuiltBundle bundles;
 
-    std::unique_ptr<PluginProcessor> createWith (int channels, double rate = 48000.0, int block = 256) const
+    // With `keyChannels` (a plug-in that takes a key), its key bus on, that wide: the block's
+    // channels after the main ones are the key's.
+    std::unique_ptr<PluginProcessor> createWith (int channels, double rate = 48000.0, int block = 256, int keyChannels = 0) const
     {
         auto p = create();
         p->setPlayConfigDetails (channels, channels, rate, block);
+        if (keyChannels > 0)
+        {
+            auto layout = p->getBusesLayout();
+            layout.inputBuses.getReference (1) = juce::AudioChannelSet::canonicalChannelSet (keyChannels);
+            p->setBusesLayout (layout);
+        }
         return p;
     }
 

@@ -279,8 +279,10 @@ TEST (QuelvoxReductionMeter, IsAReadOnlyHostParameterOutsideTheState)
     auto p = compressor ({ "20:1", -40.0f, 0.0f });
     const int meter = quelvox::numParameters;
     ASSERT_EQ (p->getNumParameters(), meter + 1);
-    auto* parameter = p->getParameters()[meter];
+    // Hosts have it where 9.1.0 put it, after the parameters of that release.
+    auto* parameter = p->getParameters()[(int) quelvox::keySource];
     ASSERT_EQ (parameter, p->reductionMeter());
+    ASSERT_EQ (p->parameterObject (meter), parameter);
     EXPECT_EQ (p->reductionMeter()->getParameterID(), "gainreduction");
     EXPECT_EQ (p->getParameterName (meter), "gainreduction");
     EXPECT_FALSE (parameter->isAutomatable());

@@ -60,7 +60,7 @@ TEST (QuelvoxParameters, FreshProcessorPresentsTheTable)
         EXPECT_EQ (bitsOf (p.getParameter (row.index)), bitsOf (row.freshNormalised));
         EXPECT_NEAR (p.getParameterScaled (row.index), row.freshDisplay, 1.0e-5f * std::max (1.0f, std::abs (row.freshDisplay)));
         EXPECT_EQ (p.getParameterText (row.index), row.freshText);
-        EXPECT_EQ (p.getParameters()[row.index]->getName (100), p.descriptorOf (row.index).name);
+        EXPECT_EQ (p.parameterObject (row.index)->getName (100), p.descriptorOf (row.index).name);
     }
 }
 

@@ -32,12 +32,28 @@ juce::StringArray contractOf (const PluginUnderTest& plugin)
     for (int i = 0; i < xml->getNumAttributes(); ++i)
         if (xml->getAttributeName (i) != "pluginVersion" && xml->getAttributeName (i) != "presetName")
             keys.push_back (xml->getAttributeName (i));
-    // Past the keys, the parameters VST2 hosts read and never automate (a meter): their index and
-    // name, which hosts store and show (listed after the VST3 IDs).
+    // A parameter's key by the readable name hosts show.
+    const auto& description = plugin.entry.description;
+    const auto keyNamed = [&] (const juce::String& shown) -> juce::String
+    {
+        for (int p = 0; p < description.numParameters; ++p)
+            if (shown == description.parameters[p].name)
+                return description.parameters[p].key;
+        return "?";
+    };
+
+    // VST2 hosts store automation by index: each index's key, and the parameters they read and
+    // never automate (a meter) by index and name (listed after the VST3 IDs). The meter of 9.1.0
+    // keeps its index; the parameters added after it come after it.
     juce::StringArray vst2Extras;
-    for (int i = (int) keys.size(); i < vst2.effect->numParams; ++i)
-        vst2Extras.add (name + " vst2 parameter " + juce::String (i) + " " + juce::String (vst2.text (vst2::effGetParamName, i))
-                        + (vst2.dispatch (vst2::effCanBeAutomated, i) != 0 ? " automatable" : " read-only"));
+    for (int i = 0; i < vst2.effect->numParams; ++i)
+    {
+        const juce::String shown (vst2.text (vst2::effGetParamName, i));
+        if (vst2.dispatch (vst2::effCanBeAutomated, i) == 0)
+            vst2Extras.add (name + " vst2 parameter " + juce::String (i) + " " + shown + " read-only");
+        else
+            vst2Extras.add (name + " vst2 parameter " + juce::String (i) + " key " + keyNamed (shown));
+    }
     if ((int) keys.size() > vst2.effect->numParams)
         lines.add (name + " VST2 has " + juce::String (vst2.effect->numParams) + " parameters, its state " + juce::String ((int) keys.size()));
 
@@ -59,7 +75,9 @@ juce::StringArray contractOf (const PluginUnderTest& plugin)
         else if ((info.flags & Steinberg::Vst::ParameterInfo::kIsReadOnly) != 0)
             lines.add (name + " vst3 meter " + juce::String (i) + " " + juce::String (juce::CharPointer_UTF16 (reinterpret_cast<const juce::CharPointer_UTF16::CharType*> (info.title))) + " " + id);
         else
-            lines.add (name + " parameter " + juce::String (i) + " key " + (i < (int) keys.size() ? keys[(size_t) i] : "?") + " vst3 " + id);
+            lines.add (name + " parameter " + juce::String (i) + " key "
+                       + keyNamed (juce::String (juce::CharPointer_UTF16 (reinterpret_cast<const juce::CharPointer_UTF16::CharType*> (info.title))))
+                       + " vst3 " + id);
     }
 
     lines.addArray (vst2Extras);

@@ -140,8 +140,26 @@ TEST_P (SharedProcessor, AcceptsOnlyItsLayouts)
             layout.inputBuses.add (in);
             layout.outputBuses.add (out);
             const bool listed = in == out && std::find (layouts.begin(), layouts.end(), in.size()) != layouts.end();
-            EXPECT_EQ (p->checkBusesLayoutSupported (layout), listed) << in.getDescription() << " -> " << out.getDescription();
+            // A key, where the plug-in takes one: off, mono or stereo beside any main layout.
+            if (p->getBusCount (true) > 1)
+                for (const auto& key : { Set::disabled(), Set::mono(), Set::stereo(), Set::createLCR() })
+                {
+                    auto withKey = layout;
+                    withKey.inputBuses.add (key);
+                    EXPECT_EQ (p->checkBusesLayoutSupported (withKey), listed && key.size() <= 2)
+                        << in.getDescription() << " + key " << key.getDescription() << " -> " << out.getDescription();
+                }
+            else
+                EXPECT_EQ (p->checkBusesLayoutSupported (layout), listed) << in.getDescription() << " -> " << out.getDescription();
         }
+
+    // The key is off until a host turns it on: a new instance has the main layout's channels only.
+    if (p->getBusCount (true) > 1)
+    {
+        EXPECT_EQ (p->getBus (true, 1)->getName(), "Sidechain");
+        EXPECT_FALSE (p->getBus (true, 1)->isEnabled());
+        EXPECT_FALSE (p->getBus (true, 1)->isEnabledByDefault());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (BothPlugins, SharedProcessor, test_support::bothPlugins(), test_support::pluginName);

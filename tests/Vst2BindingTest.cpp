@@ -143,16 +143,17 @@ TEST (Vst2Binding, ParametersAreNormalisedWithNamesUnitsAndTexts)
         for (int i = 0; i < description.numParameters; ++i)
         {
             const auto& d = description.parameters[i];
-            EXPECT_EQ (plugin.text (vst2::effGetParamName, i), std::string (d.name));
-            EXPECT_EQ (plugin.text (vst2::effGetParamLabel, i), parameter_text::unitLabel (d).toStdString());
-            EXPECT_EQ (plugin.effect->getParameter (plugin.effect, i), reference->getParameter (i)) << i;
-            EXPECT_EQ (plugin.text (vst2::effGetParamDisplay, i), parameter_text::valueText (d, reference->getParameterScaled (i)).toStdString()) << i;
-            EXPECT_EQ (plugin.dispatch (vst2::effCanBeAutomated, i), 1);
+            const int h = hostIndexOf (description, i);
+            EXPECT_EQ (plugin.text (vst2::effGetParamName, h), std::string (d.name));
+            EXPECT_EQ (plugin.text (vst2::effGetParamLabel, h), parameter_text::unitLabel (d).toStdString());
+            EXPECT_EQ (plugin.effect->getParameter (plugin.effect, h), reference->getParameter (i)) << i;
+            EXPECT_EQ (plugin.text (vst2::effGetParamDisplay, h), parameter_text::valueText (d, reference->getParameterScaled (i)).toStdString()) << i;
+            EXPECT_EQ (plugin.dispatch (vst2::effCanBeAutomated, h), 1);
 
-            plugin.effect->setParameter (plugin.effect, i, 0.25f);
+            plugin.effect->setParameter (plugin.effect, h, 0.25f);
             reference->setParameter (i, 0.25f);
-            EXPECT_EQ (plugin.effect->getParameter (plugin.effect, i), 0.25f);
-            EXPECT_EQ (plugin.text (vst2::effGetParamDisplay, i), parameter_text::valueText (d, reference->getParameterScaled (i)).toStdString()) << i;
+            EXPECT_EQ (plugin.effect->getParameter (plugin.effect, h), 0.25f);
+            EXPECT_EQ (plugin.text (vst2::effGetParamDisplay, h), parameter_text::valueText (d, reference->getParameterScaled (i)).toStdString()) << i;
         }
 
         // After them, where the plug-in reports gain reduction, its meter: read by the host, never
@@ -167,7 +168,7 @@ TEST (Vst2Binding, ParametersAreNormalisedWithNamesUnitsAndTexts)
         ASSERT_EQ (plugin.effect->numParams, description.numParameters + (int) meters.size());
         for (size_t m = 0; m < meters.size(); ++m)
         {
-            const int meter = description.numParameters + (int) m;
+            const int meter = hostIndexOf (description, description.numParameters + (int) m);
             EXPECT_EQ (plugin.text (vst2::effGetParamName, meter), meters[m].name);
             EXPECT_EQ (plugin.text (vst2::effGetParamLabel, meter), "");
             EXPECT_EQ (plugin.dispatch (vst2::effCanBeAutomated, meter), 0);
@@ -200,8 +201,8 @@ TEST (Vst2Binding, ParametersAreNormalisedWithNamesUnitsAndTexts)
             SCOPED_TRACE (std::string (t.key) + " = " + t.text);
             char text[64];
             std::snprintf (text, sizeof text, "%s", t.text);
-            EXPECT_EQ (plugin.dispatch (vst2::effString2Parameter, index, 0, text), 1);
-            EXPECT_NEAR (description.parameters[index].displayOf (plugin.effect->getParameter (plugin.effect, index)), t.display,
+            EXPECT_EQ (plugin.dispatch (vst2::effString2Parameter, hostIndexOf (description, index), 0, text), 1);
+            EXPECT_NEAR (description.parameters[index].displayOf (plugin.effect->getParameter (plugin.effect, hostIndexOf (description, index))), t.display,
                          1.0e-5f * std::abs (t.display) + 1.0e-6f);
         }
     }
@@ -298,7 +299,7 @@ TEST (Vst2Binding, ProcessReplacingMatchesTheProcessorInProcess)
                 if (start == block * 3)
                     for (int i = 0; i < reference->getNumParameters(); ++i)
                     {
-                        plugin.effect->setParameter (plugin.effect, i, 0.3f + 0.05f * (float) i);
+                        plugin.effect->setParameter (plugin.effect, hostIndexOf (c.entry.description, i), 0.3f + 0.05f * (float) i);
                         reference->setParameter (i, 0.3f + 0.05f * (float) i);
                     }
 
@@ -319,7 +320,7 @@ TEST (Vst2Binding, ProcessReplacingMatchesTheProcessorInProcess)
                 // The meters, where there are any, read what the processor did.
                 for (int meter = c.entry.description.numParameters; meter < plugin.effect->numParams; ++meter)
                 {
-                    EXPECT_EQ (plugin.effect->getParameter (plugin.effect, meter), reference->getParameter (meter)) << meter;
+                    EXPECT_EQ (plugin.effect->getParameter (plugin.effect, hostIndexOf (c.entry.description, meter)), reference->getParameter (meter)) << meter;
                 }
             }
             plugin.dispatch (vst2::effMainsChanged, 0, 0);
@@ -429,7 +430,7 @@ TEST (Vst2Binding, BlocksOfAnyLengthWithAnyChannelPointers)
                 }
                 for (int i = 0; i < reference->getNumParameters(); ++i)
                 {
-                    plugin.effect->setParameter (plugin.effect, i, 0.3f + 0.05f * (float) i);
+                    plugin.effect->setParameter (plugin.effect, hostIndexOf (c.entry.description, i), 0.3f + 0.05f * (float) i);
                     reference->setParameter (i, 0.3f + 0.05f * (float) i);
                 }
 

@@ -152,7 +152,7 @@ TEST_P (Vst3Binding, ComponentStateIsTheVst2BankAroundTheBlob)
     auto reference = plugin.create();
     for (int i = 0; i < numParametersOf (plugin); ++i)
     {
-        hosted->getParameters()[i]->setValue (0.09f * (float) (i % 12));
+        hosted->getParameters()[hostIndexOf (plugin.entry.description, i)]->setValue (0.09f * (float) (i % 12));
         reference->setParameter (i, 0.09f * (float) (i % 12));
     }
     juce::MemoryBlock blob;
@@ -190,14 +190,14 @@ TEST_P (Vst3Binding, StatesMoveBetweenTheVst2AndVst3Builds)
         vst2_host::Vst2Plugin vst2 (plugin.bundles.vst2);
         ASSERT_NE (vst2.effect, nullptr) << dlerror();
         for (int i = 0; i < n; ++i)
-            vst2.effect->setParameter (vst2.effect, i, 0.9f - 0.07f * (float) (i % 12));
+            vst2.effect->setParameter (vst2.effect, hostIndexOf (plugin.entry.description, i), 0.9f - 0.07f * (float) (i % 12));
         const auto chunk = vst2.chunk (false);
 
         auto hosted = loadVst3 (plugin);
         ASSERT_NE (hosted, nullptr);
         setComponentState (*hosted, containerFor (plugin, chunk));
         for (int i = 0; i < n; ++i)
-            EXPECT_EQ (hosted->getParameters()[i]->getValue(), 0.9f - 0.07f * (float) (i % 12)) << i;
+            EXPECT_EQ (hosted->getParameters()[hostIndexOf (plugin.entry.description, i)]->getValue(), 0.9f - 0.07f * (float) (i % 12)) << i;
     }
 
     // VST3 -> VST2: the chunk inside the VST3 state goes to a VST2 instance as is.
@@ -205,7 +205,7 @@ TEST_P (Vst3Binding, StatesMoveBetweenTheVst2AndVst3Builds)
         auto hosted = loadVst3 (plugin);
         ASSERT_NE (hosted, nullptr);
         for (int i = 0; i < n; ++i)
-            hosted->getParameters()[i]->setValue (0.05f + 0.08f * (float) (i % 12));
+            hosted->getParameters()[hostIndexOf (plugin.entry.description, i)]->setValue (0.05f + 0.08f * (float) (i % 12));
         const auto state = componentState (*hosted);
         ASSERT_GT (state.getSize(), 176u);
         const juce::MemoryBlock chunk (static_cast<const char*> (state.getData()) + 176, state.getSize() - 176);
@@ -214,7 +214,7 @@ TEST_P (Vst3Binding, StatesMoveBetweenTheVst2AndVst3Builds)
         ASSERT_NE (vst2.effect, nullptr);
         vst2.setChunk (chunk, false);
         for (int i = 0; i < n; ++i)
-            EXPECT_EQ (vst2.effect->getParameter (vst2.effect, i), 0.05f + 0.08f * (float) (i % 12)) << i;
+            EXPECT_EQ (vst2.effect->getParameter (vst2.effect, hostIndexOf (plugin.entry.description, i)), 0.05f + 0.08f * (float) (i % 12)) << i;
     }
 }
 
@@ -355,7 +355,7 @@ TEST_P (Vst3Binding, HostileParameterValuesKeepTheOutputFinite)
         for (float value : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), -1.0e30f })
         {
             SCOPED_TRACE (testing::Message() << "index " << index << " = " << value);
-            hosted->getParameters()[index]->setValue (value);
+            hosted->getParameters()[hostIndexOf (plugin.entry.description, index)]->setValue (value);
             for (int block = 0; block < 3; ++block)
             {
                 juce::AudioBuffer<float> buffer (2, 256);
@@ -367,7 +367,7 @@ TEST_P (Vst3Binding, HostileParameterValuesKeepTheOutputFinite)
                     for (int k = 0; k < 256; ++k)
                         ASSERT_TRUE (std::isfinite (buffer.getSample (ch, k)));
             }
-            hosted->getParameters()[index]->setValue (0.5f);
+            hosted->getParameters()[hostIndexOf (plugin.entry.description, index)]->setValue (0.5f);
         }
     hosted->releaseResources();
 }
@@ -454,7 +454,7 @@ TEST_P (Vst3Binding, MetersAreReadOnlyParametersHandedOutWithTheBlocks)
         ASSERT_EQ (vst3.controller->getParameterInfo (i, info), Steinberg::kResultOk);
         if ((info.flags & Steinberg::Vst::ParameterInfo::kIsReadOnly) != 0)
         {
-            EXPECT_EQ (i, numParametersOf (plugin) + (int) meters.size());
+            EXPECT_EQ (i, hostIndexOf (plugin.entry.description, numParametersOf (plugin) + (int) meters.size()));
             meters.push_back (info.id);
             EXPECT_EQ (info.flags & Steinberg::Vst::ParameterInfo::kCanAutomate, 0);
         }
@@ -514,7 +514,7 @@ TEST_P (Vst3Binding, MetersAreReadOnlyParametersHandedOutWithTheBlocks)
             EXPECT_FALSE (reported.has_value());
             continue;
         }
-        const float now = reference->getParameters()[numParametersOf (plugin)]->getValue();
+        const float now = reference->parameterObject (numParametersOf (plugin))->getValue();
         if (reported)
         {
             ++blocksWithMeter;

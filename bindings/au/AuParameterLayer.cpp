@@ -1,5 +1,7 @@
 #include "AuParameterLayer.h"
 
+#include "processor/PluginProcessor.h"
+
 namespace au_layer
 {
 const char* const stateKey = "jucePluginState";
@@ -11,6 +13,15 @@ namespace
 bool isMeter (const juce::AudioProcessorParameter& parameter)
 {
     return ((unsigned int) parameter.getCategory() >> 16) == 2;
+}
+
+// AU hosts address parameters by their place in the host's list; the display-unit layer by the
+// store's index.
+int storeIndexOf (ExtendedAudioProcessor& processor, int index)
+{
+    if (auto* p = dynamic_cast<PluginProcessor*> (&processor))
+        return p->storeIndexOf (index);
+    return index;
 }
 } // namespace
 
@@ -31,9 +42,10 @@ int ParameterAccess::getParameterInfo (int scope, int index, ParameterInfo& info
         info.name = withId->getParameterID();
     else
         info.name = parameter->getName (256);
-    info.minValue = processor.getParameterMin (index);
-    info.maxValue = processor.getParameterMax (index);
-    info.defaultValue = processor.getParameterDefault (index);
+    const int stored = storeIndexOf (processor, index);
+    info.minValue = processor.getParameterMin (stored);
+    info.maxValue = processor.getParameterMax (stored);
+    info.defaultValue = processor.getParameterDefault (stored);
     info.unit = genericUnit;
     info.flags = isReadable | isWritable | hasCFNameString;
 
@@ -56,14 +68,14 @@ std::optional<float> ParameterAccess::getParameter (int scope, int index) const
 {
     if (! isGlobalParameter (scope, index))
         return std::nullopt;
-    return processor.getScaledParameter (index);
+    return processor.getScaledParameter (storeIndexOf (processor, index));
 }
 
 bool ParameterAccess::setParameter (int scope, int index, float displayValue)
 {
     if (! isGlobalParameter (scope, index) || isMeter (*processor.getParameters()[index]))
         return false;
-    processor.setScaledParameter (index, displayValue);
+    processor.setScaledParameter (storeIndexOf (processor, index), displayValue);
     return true;
 }
 

@@ -111,14 +111,16 @@ private:
     // The editor writes the processor's store directly; the host hears each edit as a port write
     // (and a touch around a gesture), so that its own controls and automation follow. Only edits
     // on this thread reach it: writing from another thread is not allowed.
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float normalised) override
+    // JUCE names a parameter by its place in the host's list; the ports go by the store's index.
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int hostIndex, float normalised) override
     {
+        const int index = processor.storeIndexOf (hostIndex);
         if (juce::MessageManager::existsAndIsCurrentThread() && index >= 0 && index < (int) parameterPorts.size())
             host.write (host.controller, (std::uint32_t) parameterPorts[(size_t) index],
                         portValueOf (processor.descriptorOf (index), normalised));
     }
-    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override { touch (index, true); }
-    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override   { touch (index, false); }
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int hostIndex) override { touch (processor.storeIndexOf (hostIndex), true); }
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int hostIndex) override   { touch (processor.storeIndexOf (hostIndex), false); }
     void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
 
     void touch (int index, bool grabbed)
@@ -141,13 +143,14 @@ private:
 class ProcessorInstance final : public Instance
 {
 public:
-    ProcessorInstance (std::unique_ptr<PluginProcessor> p, int channelCount, double rate, Log logIn, inline_display::QueueDraw redrawIn)
+    ProcessorInstance (std::unique_ptr<PluginProcessor> p, const Variant& variant, double rate, Log logIn, inline_display::QueueDraw redrawIn)
         : processor (std::move (p)),
-          channels (channelCount),
+          channels (variant.channels),
+          keyChannels (variant.keyChannels),
           sampleRate (rate),
           log (logIn),
           redraw (processor->getDescription().drawsInlineDisplay ? redrawIn : inline_display::QueueDraw {}),
-          ports (portsOf (processor->getDescription(), channels)),
+          ports (portsOf (processor->getDescription(), variant)),
           numParameters (processor->getDescription().numParameters),
           controls ((size_t) numParameters, nullptr),
           lastRead ((size_t) numParameters, notYetRead),
@@ -158,6 +161,17 @@ public:
         for (int i = 0; i < numParameters; ++i)
             shownByHost[(size_t) i].store (notYetRead, std::memory_order_relaxed);
         processor->setPlayConfigDetails (channels, channels, sampleRate, maximumBlock);
+        // A key variant's processor has its key bus on, as wide as the variant's key ports, for
+        // good: which ports the host connects can change on the audio thread, the layout cannot.
+        if (keyChannels > 0)
+        {
+            auto layout = processor->getBusesLayout();
+            if (layout.inputBuses.size() > 1)
+            {
+                layout.inputBuses.getReference (1) = juce::AudioChannelSet::canonicalChannelSet (keyChannels);
+                processor->setBusesLayout (layout);
+            }
+        }
     }
 
     void connect (std::uint32_t port, void* data) noexcept override
@@ -169,6 +183,7 @@ public:
         switch (p.kind)
         {
             case PortKind::audioIn:        inputs[port] = value; break;
+            case PortKind::keyIn:          keys[p.item] = value; break;
             case PortKind::audioOut:       outputs[port - (std::uint32_t) channels] = value; break;
             case PortKind::control:        controls[(size_t) p.item] = value; break;
             case PortKind::level:          levels[p.item] = value; break;
@@ -359,25 +374,39 @@ private:
             return;
         }
 
-        auto* const* in = const_cast<float* const*> (inputs);
-        const auto inPlace = [this] (float** from, float** to, int length, BlockPart part)
+        // The key ports the host connected follow the main inputs: as they are, one for both
+        // where a stereo key has one, none where it has none (the processor then hears its input).
+        // A key is only read; one that shares an output's buffer makes that output go through
+        // scratch, so that the key is read before it is overwritten.
+        float* in[maximumChannels] = { const_cast<float*> (inputs[0]), const_cast<float*> (inputs[channels - 1]) };
+        int numKeys = 0;
+        for (int c = 0; c < keyChannels; ++c)
+            if (keys[c] != nullptr)
+                in[channels + numKeys++] = const_cast<float*> (keys[c]);
+        if (numKeys == 1 && keyChannels == 2)
+            in[channels + numKeys++] = in[channels];
+        const int numIn = channels + numKeys;
+
+        const auto inPlace = [this, numIn] (float** from, float** to, int length, BlockPart part)
         {
+            float* buffers[maximumChannels];
+            for (int c = 0; c < numIn; ++c)
+                buffers[c] = c < channels ? to[c] : from[c];
             for (int c = 0; c < channels; ++c)
                 if (to[c] != from[c])
                     std::memcpy (to[c], from[c], sizeof (float) * (size_t) length);
             processor->setNextBlockPart (part);
-            juce::AudioBuffer<float> buffer (to, channels, length);
+            juce::AudioBuffer<float> buffer (buffers, numIn, length);
             processor->processBlock (buffer, midi);
         };
-        if (slices.plan (in, channels, outputs, channels))
+        if (slices.plan (in, numIn, outputs, channels))
         {
-            float* from[2] = { in[0], in[channels - 1] };
             float* to[2] = { outputs[0], outputs[channels - 1] };
-            inPlace (from, to, n, BlockPart::whole (n));
+            inPlace (in, to, n, BlockPart::whole (n));
         }
         else
         {
-            slices.run (in, channels, outputs, channels, n, inPlace);
+            slices.run (in, numIn, outputs, channels, n, inPlace);
         }
     }
 
@@ -430,8 +459,11 @@ private:
     static constexpr int maximumBlock = 4096;
     static constexpr int maximumParameters = 64;   // the most controls one warning names
 
+    static constexpr int maximumChannels = 4;   // two main inputs and two keys
+
     const std::unique_ptr<PluginProcessor> processor;
     const int channels;
+    const int keyChannels;
     const double sampleRate;
     const Log log;
     const inline_display::QueueDraw redraw;
@@ -439,6 +471,7 @@ private:
     const int numParameters;
 
     const float* inputs[2] = {};
+    const float* keys[2] = {};
     float* outputs[2] = {};
     std::vector<const float*> controls;
     std::vector<std::uint32_t> lastRead;          // each control's bits when last read
@@ -460,7 +493,7 @@ private:
     inline_display::Surface shownPicture {};
 
     juce::MidiBuffer midi;
-    ChannelSlices<float, 2> slices;
+    ChannelSlices<float, maximumChannels> slices;
     float silentChannels[2][1] = {};
 };
 } // namespace
@@ -478,7 +511,7 @@ std::unique_ptr<Instance> Instance::create (int variant, double sampleRate, Log 
     if (processor == nullptr)
         return nullptr;
     created.release();
-    return std::make_unique<ProcessorInstance> (std::unique_ptr<PluginProcessor> (processor), variants[(size_t) variant].channels,
+    return std::make_unique<ProcessorInstance> (std::unique_ptr<PluginProcessor> (processor), variants[(size_t) variant],
                                                 sampleRate, log, redraw);
 }
 }

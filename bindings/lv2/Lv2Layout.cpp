@@ -23,10 +23,28 @@ std::vector<Variant> variantsOf (const PluginIdentity& identity, const Processor
         const std::string word = channels == 1 ? "mono" : (channels == 2 ? "stereo" : std::to_string (channels) + "ch");
         variants.push_back ({ std::string (identity.lv2Uri) + "#" + word, std::string (identity.name) + " (" + word + ")", channels });
     }
+
+    if (description.takesKey)
+    {
+        const auto plain = variants;
+        for (const auto& v : plain)
+        {
+            const bool main = v.uri == identity.lv2Uri;
+            const auto fragment = main ? std::string ("sidechain") : v.uri.substr (v.uri.find ('#') + 1) + "-sidechain";
+            const auto word = main ? std::string ("sidechain") : v.name.substr (v.name.find ('(') + 1, v.name.find (')') - v.name.find ('(') - 1) + ", sidechain";
+            variants.push_back ({ std::string (identity.lv2Uri) + "#" + fragment, std::string (identity.name) + " (" + word + ")",
+                                  v.channels, v.channels });
+        }
+    }
     return variants;
 }
 
-std::vector<Port> portsOf (const ProcessorDescription& description, int channels)
+std::vector<Port> portsOf (const ProcessorDescription& description, const Variant& variant)
+{
+    return portsOf (description, variant.channels, variant.keyChannels);
+}
+
+std::vector<Port> portsOf (const ProcessorDescription& description, int channels, int keyChannels)
 {
     std::vector<Port> ports;
     const char* const sides[] = { "left", "right" };
@@ -67,6 +85,12 @@ std::vector<Port> portsOf (const ProcessorDescription& description, int channels
     // that every release only appends ports (the correlation came with the stereo tool's switches).
     if (description.reportsCorrelation)
         ports.push_back ({ PortKind::correlation, "correlation", "Correlation", -1, true });
+
+    for (int c = 0; c < keyChannels; ++c)
+    {
+        const std::string side = keyChannels == 2 ? sides[c] : (keyChannels == 1 ? "" : std::to_string (c + 1));
+        ports.push_back ({ PortKind::keyIn, "key_in" + (side.empty() ? "" : "_" + side), "Key input" + (side.empty() ? "" : " " + side), c, true });
+    }
     return ports;
 }
 

@@ -13,12 +13,16 @@
 namespace lv2_binding
 {
 // One LV2 plug-in per channel configuration: the widest under the identity's URI (the URI saved
-// sessions know), the others under it with "#mono" (or "#<n>ch").
+// sessions know), the others under it with "#mono" (or "#<n>ch"). A plug-in that takes a key has,
+// after those, the same again with key inputs as wide as their main ones ("#sidechain",
+// "#mono-sidechain"): hosts that cannot give a plug-in more inputs than outputs (Qtractor) keep
+// the plain ones, and sessions keep the URIs they saved.
 struct Variant
 {
     std::string uri;
-    std::string name;   // "++quelvox", "++quelvox (mono)"
-    int channels;       // in = out
+    std::string name;      // "++quelvox", "++quelvox (mono)", "++quelvox (sidechain)"
+    int channels;          // in = out
+    int keyChannels = 0;   // key inputs (lv2:isSideChain)
 };
 
 std::vector<Variant> variantsOf (const PluginIdentity&, const ProcessorDescription&);
@@ -27,6 +31,7 @@ enum class PortKind
 {
     audioIn,
     audioOut,
+    keyIn,          // a key input (lv2:isSideChain, optional)
     control,        // a parameter, in its display units
     level,          // a meter level, dBFS (output)
     gainReduction,  // how far the curve turns the level down, dB (output)
@@ -47,8 +52,9 @@ struct Port
 // added since, in the table's order. A released port's index never moves (hosts and ecasound
 // users address ports by index), so later controls come after every released port, and are
 // optional: a host that knows only the released ports leaves them unconnected, and the parameter
-// keeps the value its state gave it.
-std::vector<Port> portsOf (const ProcessorDescription&, int channels);
+// keeps the value its state gave it. Key inputs, where the variant has them, come last of all.
+std::vector<Port> portsOf (const ProcessorDescription&, int channels, int keyChannels = 0);
+std::vector<Port> portsOf (const ProcessorDescription&, const Variant&);
 
 // The version of the ports' meaning, for the TTL. Minor version 2 is the released ports with the
 // ratio as N in "N:1"; each product version that adds parameters adds 2, so that hosts tell the

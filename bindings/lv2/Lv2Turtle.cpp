@@ -57,6 +57,7 @@ std::string unitOf (DisplayUnit unit)
         case DisplayUnit::seconds:            return "units:s";
         case DisplayUnit::samples:            return "units:frame";
         case DisplayUnit::percent:            return "units:pc";
+        case DisplayUnit::hertz:              return "units:hz";
         case DisplayUnit::tensOfMicroseconds: return "[\n\t\t\ta units:Unit ;\n\t\t\trdfs:label \"tens of microseconds\" ;\n"
                                                      "\t\t\tunits:symbol \"\xc3\x97" "10 \xc2\xb5s\" ;\n"
                                                      "\t\t\tunits:render \"%f \xc3\x97" "10 \xc2\xb5s\"\n\t\t]";
@@ -102,8 +103,8 @@ void writeControl (std::ostream& out, const ParameterDescriptor& d, bool optiona
 
 void writePort (std::ostream& out, const ProcessorDescription& description, const Port& port, int index)
 {
-    const bool audio = port.kind == PortKind::audioIn || port.kind == PortKind::audioOut;
-    const bool input = port.kind == PortKind::audioIn || port.kind == PortKind::control;
+    const bool audio = port.kind == PortKind::audioIn || port.kind == PortKind::audioOut || port.kind == PortKind::keyIn;
+    const bool input = port.kind == PortKind::audioIn || port.kind == PortKind::control || port.kind == PortKind::keyIn;
     out << "[\n\t\ta lv2:" << (input ? "InputPort" : "OutputPort") << " , lv2:" << (audio ? "AudioPort" : "ControlPort") << " ;\n"
         << "\t\tlv2:index " << index << " ;\n"
         << "\t\tlv2:symbol " << quoted (port.symbol) << " ;\n"
@@ -130,6 +131,8 @@ void writePort (std::ostream& out, const ProcessorDescription& description, cons
     }
     if (! input && port.optional)
         out << " ;\n\t\tlv2:portProperty lv2:connectionOptional";
+    if (port.kind == PortKind::keyIn)
+        out << " ;\n\t\tlv2:portProperty lv2:isSideChain , lv2:connectionOptional";
     out << "\n\t]";
 }
 } // namespace
@@ -151,9 +154,11 @@ float presetPortValue (const ParameterDescriptor& d, float normalised)
 
 std::string presetUriOf (const PluginIdentity& identity, const Variant& variant, const char* presetName)
 {
-    // The stereo variant's presets under the plug-in's URI, the mono one's apart (its ports differ).
+    // The stereo variant's presets under the plug-in's URI, each other one's apart (its ports
+    // differ): "#preset-mono-...", "#preset-sidechain-...".
     const bool mainVariant = variant.uri == identity.lv2Uri;
-    return std::string (identity.lv2Uri) + "#preset-" + (mainVariant ? "" : "mono-") + factory_presets::slugOf (presetName);
+    const auto word = mainVariant ? std::string() : variant.uri.substr (variant.uri.find ('#') + 1) + "-";
+    return std::string (identity.lv2Uri) + "#preset-" + word + factory_presets::slugOf (presetName);
 }
 
 BundleText turtleFor (const PluginIdentity& identity, const ProcessorDescription& description, const std::string& binary)
@@ -172,7 +177,7 @@ BundleText turtleFor (const PluginIdentity& identity, const ProcessorDescription
     presets << prefixes;
     for (const auto& v : variants)
     {
-        const auto ports = portsOf (description, v.channels);
+        const auto ports = portsOf (description, v);
         for (int p = 0; p < description.numPresets; ++p)
         {
             const auto& preset = description.presets[p];
@@ -218,7 +223,7 @@ BundleText turtleFor (const PluginIdentity& identity, const ProcessorDescription
             << (description.drawsInlineDisplay ? " , <" + std::string (inline_display::interfaceUri) + ">" : std::string()) << " ;\n"
             << "\tui:ui <" << ui << "> ;\n"
             << "\tlv2:port ";
-        const auto ports = portsOf (description, v.channels);
+        const auto ports = portsOf (description, v);
         for (size_t i = 0; i < ports.size(); ++i)
         {
             if (i > 0)

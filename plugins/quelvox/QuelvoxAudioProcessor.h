@@ -13,7 +13,8 @@ public:
     QuelvoxAudioProcessor();
     ~QuelvoxAudioProcessor() override;
 
-    // Audio thread. Processes one or two channels in place; any other layout passes untouched.
+    // Audio thread. Processes one or two channels in place; any other layout passes untouched. The
+    // key, where the host has its bus on, comes in the buffer's channels after the main input's.
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
     using PluginProcessor::processBlock;
 
@@ -30,8 +31,15 @@ public:
 
     const QuelvoxEngine& getEngine() const noexcept { return engine; }
 
+    // Where the detector listened in the last block (any thread; the editor shows it).
+    QuelvoxEngine::Listening listeningTo() const noexcept
+    {
+        return (QuelvoxEngine::Listening) listening.load (std::memory_order_relaxed);
+    }
+
 private:
     QuelvoxEngine engine;
+    std::atomic<int> listening { (int) QuelvoxEngine::Listening::input };
     // Made on the host's drawing thread when it first asks for a picture.
     std::unique_ptr<QuelvoxInlineDisplay> inlineDisplay;
 

@@ -1,12 +1,14 @@
 #include "QuelvoxAudioProcessorEditor.h"
 
+#include "lookandfeel/Fonts.h"
+
 using namespace quelvox;
 using Kind = PanelEditor::ControlKind;
 
 // The strip below the design's area holds the mix, the range, the stereo mode and the
-// gain-reduction meter.
+// gain-reduction meter in its first row, the key's controls and note in its second.
 const PanelEditor::Look QuelvoxAudioProcessorEditor::look { 474, 186, juce::Colour (200, 107, 168), "velderkin   ++quelvox", 260, 254, 162,
-                                                            30, { 360, 192, 108, 18 } };
+                                                            54, { 360, 192, 108, 18 } };
 
 // The look-and-feel draws the toggles' component names, which the refresh rewrites to show their
 // states; the button texts are never shown.
@@ -25,9 +27,55 @@ const PanelEditor::ControlTable QuelvoxAudioProcessorEditor::controls {
     { mix, Kind::slider, { 6, 192, 100, 18 }, "mix" },
     { range, Kind::slider, { 112, 192, 140, 18 }, "range" },
     { stereoMode, Kind::toggle, { 258, 192, 96, 18 }, "stereomodebutton", "mid/side" },
+    { keySource, Kind::toggle, { 6, 216, 100, 18 }, "keybutton", "key" },
+    { keyFilter, Kind::toggle, { 112, 216, 100, 18 }, "keyfilterbutton", "key filter" },
+    { keyFrequency, Kind::slider, { 218, 216, 136, 18 }, "key hpf" },
 };
 
-QuelvoxAudioProcessorEditor::QuelvoxAudioProcessorEditor (QuelvoxAudioProcessor& p) : PanelEditor (p, look, controls)
+namespace
 {
+const juce::Rectangle<int> noteBounds { 360, 216, 108, 18 };
+}
+
+QuelvoxAudioProcessorEditor::QuelvoxAudioProcessorEditor (QuelvoxAudioProcessor& p) : PanelEditor (p, look, controls), note (p)
+{
+    note.setBounds (noteBounds);
+    addAndMakeVisible (note);
     openPanel (plugin.getParameter (color));
+}
+
+juce::String QuelvoxAudioProcessorEditor::keyNote (QuelvoxEngine::Listening listening)
+{
+    // The key was asked for and none came (no key connected, or its bus off): say so, since the
+    // detector then hears the input.
+    return listening == QuelvoxEngine::Listening::inputForMissingKey ? "no key: input" : juce::String();
+}
+
+QuelvoxAudioProcessorEditor::KeyNote::KeyNote (const QuelvoxAudioProcessor& p) : processor (p)
+{
+    setInterceptsMouseClicks (false, false);
+    startTimer (200);
+}
+
+void QuelvoxAudioProcessorEditor::KeyNote::timerCallback()
+{
+    if (const auto now = keyNote (processor.listeningTo()); now != shown)
+    {
+        shown = now;
+        repaint();
+    }
+}
+
+void QuelvoxAudioProcessorEditor::KeyNote::paint (juce::Graphics& g)
+{
+    if (shown.isEmpty())
+        return;
+    // The accent's pill with the text in the light colour, as a warning the eye finds.
+    const auto& laf = getLookAndFeel();
+    const float h = (float) getHeight();
+    g.setColour (look.accent);
+    g.fillRoundedRectangle (getLocalBounds().toFloat(), h / 2.0f);
+    g.setColour (laf.findColour (vk01LAF::lightColourId));
+    g.setFont (vk_fonts::fitting (shown, h, (float) getWidth() - h));
+    g.drawText (shown, getLocalBounds(), juce::Justification::centred, false);
 }

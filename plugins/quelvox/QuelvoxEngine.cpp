@@ -127,6 +127,8 @@ void QuelvoxEngine::CompInit()
     for (auto& c : channels)
         c = ChannelState {};
     rmsIndex = 0;
+    for (auto& f : keyFilters)
+        f.reset();
 }
 
 void QuelvoxEngine::CompTerm()
@@ -179,6 +181,8 @@ void QuelvoxEngine::settle (const std::atomic<float>* parameters, double sampleR
     const float settledGain = (curve.entry (1) - curve.entry (0)) * y + curve.entry (0);
     for (auto& c : channels)
         c = ChannelState { floor, floor, settledGain };
+    for (auto& f : keyFilters)
+        f.reset();
 }
 
 //==============================================================================
@@ -495,8 +499,20 @@ void QuelvoxEngine::updateRmsWindow (const std::atomic<float>* parameters)
         setRmsWindow();
 }
 
+// The filter follows its frequency and the host's rate; both filters are set alike.
+void QuelvoxEngine::updateKeyFilter (const std::atomic<float>* parameters, double sampleRate)
+{
+    const bool frequencyChanged = takeIfChanged (parameters, keyFrequency);
+    const bool rateChanged = sampleRate > 0.0 && sampleRate != filterSampleRate;
+    if (rateChanged)
+        filterSampleRate = sampleRate;
+    if ((frequencyChanged || rateChanged) && filterSampleRate > 0.0)
+        for (auto& f : keyFilters)
+            f.setFrequency ((double) keyFrequencyToHz (lastParameters[keyFrequency]), filterSampleRate);
+}
+
 void QuelvoxEngine::process (float* const* io, int numChannels, int n, const std::atomic<float>* parameters,
-                             double sampleRate, BlockPart part, MeterLevels& meters)
+                             double sampleRate, BlockPart part, MeterLevels& meters, Key key)
 {
     // Mono or stereo; any other layout passes untouched, with ramps and meters standing still.
     const bool processed = numChannels == 1 || numChannels == 2;
@@ -515,14 +531,39 @@ void QuelvoxEngine::process (float* const* io, int numChannels, int n, const std
                                ! midSide && parameter_reading::switchedOn (lastParameters[stereoLinked]) };
     MeterPeaks peaks (meters);
 
+    // The key is heard where it is asked for and there (its first channels present); otherwise the
+    // input is, as it always was. The filter starts from silence whenever it starts to run or
+    // what it hears changes, rather than ring with what it heard before.
+    const int keyChannels = key.channels == nullptr ? 0 : std::min (key.numChannels, 2);
+    bool keyThere = keyChannels > 0;
+    for (int c = 0; c < keyChannels; ++c)
+        keyThere = keyThere && key.channels[c] != nullptr;
+    const bool keyAsked = parameter_reading::switchedOn (lastParameters[keySource]);
+    const auto heard = ! keyAsked ? Listening::input : (keyThere ? Listening::key : Listening::inputForMissingKey);
+    const bool filtered = parameter_reading::switchedOn (lastParameters[keyFilter]) && filterSampleRate > 0.0;
+    if (filtered && (! filterRan || (heard == Listening::key) != (listeningTo == Listening::key)))
+        for (auto& f : keyFilters)
+            f.reset();
+    filterRan = filtered;
+    listeningTo = heard;
+
     // A chunk at a time: the glides' values for the chunk, then its frames.
     constexpr int chunk = chunkLength;
     float* chunkChannels[2];
+    const float* keyChunk[2] = {};
     for (int start = 0; start < n; start += chunk)
     {
         const int length = std::min (chunk, n - start);
         ChunkInputs inputs { inRamp.chunk (length), makeupRamp.chunk (length) };
         inputs.midSide = midSide;
+        inputs.filtered = filtered;
+        if (heard == Listening::key)
+        {
+            for (int c = 0; c < keyChannels; ++c)
+                keyChunk[c] = key.channels[c] + start;
+            inputs.key = keyChunk;
+            inputs.numKeyChannels = keyChannels;
+        }
         takeWetShares (length, inputs);
         const bool plain = ! inputs.mixed && ! inputs.midSide;
         for (int c = 0; c < numChannels; ++c)
@@ -562,9 +603,9 @@ void QuelvoxEngine::startBlock (const std::atomic<float>* parameters, double sam
     updateCurve (parameters);
     updateEnvelopeFactors (parameters, sampleRate);
     updateRmsWindow (parameters);
-    lastParameters[rmsOrPeak] = parameters[rmsOrPeak].load (std::memory_order_relaxed);
-    lastParameters[stereoLinked] = parameters[stereoLinked].load (std::memory_order_relaxed);
-    lastParameters[stereoMode] = parameters[stereoMode].load (std::memory_order_relaxed);
+    updateKeyFilter (parameters, sampleRate);
+    for (int index : { rmsOrPeak, stereoLinked, stereoMode, keySource, keyFilter })
+        lastParameters[index] = parameters[index].load (std::memory_order_relaxed);
 
     if (! processed)
         return;
@@ -638,7 +679,16 @@ void QuelvoxEngine::processFrames (float* const* io, int n, const ChunkInputs& i
     }
 
     float values[numChannels * chunkLength];
-    detectionValues<numChannels, rms> (io, n, values);
+    if (inputs.key == nullptr && ! inputs.filtered)
+    {
+        detectionValues<numChannels, rms> (io, n, values);
+    }
+    else
+    {
+        float scratch[numChannels][chunkLength];
+        const float* pointers[numChannels];
+        detectionValues<numChannels, rms> (detectorInput<numChannels> (io, n, inputs, scratch, pointers), n, values);
+    }
 
     // One gain per channel, or one for both when they are linked.
     float gains[linked ? 1 : numChannels][chunkLength];
@@ -666,16 +716,72 @@ forcedinline void QuelvoxEngine::applyInputGain (float* const* io, int n, const 
     raisePeaks<numChannels> (peaks.in1, peaks.in2, io, n);
 }
 
+// What the detector hears when it is not simply the input after its gain: the key (one channel
+// heard by both channels, two by a mono instance as their mid, two encoded to mid and side where
+// the instance works on them), then the filter, in scratch; the key itself is only read. Channels
+// that need no work are read where they are.
+template <int numChannels>
+const float* const* QuelvoxEngine::detectorInput (float* const* io, int n, const ChunkInputs& inputs,
+                                                  float (*scratch)[chunkLength], const float** pointers) noexcept
+{
+    if (inputs.key == nullptr)
+    {
+        for (int c = 0; c < numChannels; ++c)
+            pointers[c] = io[c];
+    }
+    else
+    {
+        const float* const* key = inputs.key;
+        const bool twoKeys = inputs.numKeyChannels >= 2;
+        if constexpr (numChannels == 1)
+        {
+            pointers[0] = key[0];
+            if (twoKeys)
+            {
+                for (int s = 0; s < n; ++s)
+                    scratch[0][s] = (key[0][s] + key[1][s]) * 0.5f;
+                pointers[0] = scratch[0];
+            }
+        }
+        else
+        {
+            pointers[0] = key[0];
+            pointers[1] = twoKeys ? key[1] : key[0];
+            if (inputs.midSide)
+            {
+                for (int s = 0; s < n; ++s)
+                {
+                    const float l = pointers[0][s], r = pointers[1][s];
+                    scratch[0][s] = (l + r) * 0.5f;
+                    scratch[1][s] = (l - r) * 0.5f;
+                }
+                pointers[0] = scratch[0];
+                pointers[1] = scratch[1];
+            }
+        }
+    }
+
+    if (inputs.filtered)
+        for (int c = 0; c < numChannels; ++c)
+        {
+            if (pointers[c] != scratch[c])
+                std::copy (pointers[c], pointers[c] + n, scratch[c]);
+            keyFilters[c].process (scratch[c], n);
+            pointers[c] = scratch[c];
+        }
+    return pointers;
+}
+
 // What detection needs of each sample, frame-major (values[s * numChannels + c]): its magnitude,
 // or in RMS mode its square. A magnitude above full scale counts as full scale, and so does one
 // that is not a number; an RMS level never exceeds the table's last root (just below 1).
 template <int numChannels, bool rms>
-forcedinline void QuelvoxEngine::detectionValues (float* const* io, int n, float* values) const noexcept
+forcedinline void QuelvoxEngine::detectionValues (const float* const* from, int n, float* values) const noexcept
 {
     const float windowLength = (float) rmsWindow;
     for (int s = 0; s < n; ++s)
         for (int c = 0; c < numChannels; ++c)
-            values[s * numChannels + c] = rms ? rmsSquare (io[c][s], windowLength) : clampLevel (std::abs (io[c][s]));
+            values[s * numChannels + c] = rms ? rmsSquare (from[c][s], windowLength) : clampLevel (std::abs (from[c][s]));
 }
 
 // The one serial pass: the RMS sum, the envelopes and the gains, frame by frame, on locals.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KeyFilter.h"
 #include "QuelvoxParameters.h"
 #include "processor/BlockPart.h"
 #include "processor/GainRamp.h"
@@ -14,7 +15,9 @@
 // ++quelvox's signal path: a static curve held in a gain table (its reduction limited by the
 // range), a peak or RMS detector whose envelope is slew-limited by attack and release factors,
 // optional stereo linking or mid/side work, input and makeup gains that glide across each block,
-// and the wet share mixed with the dry input (after the input gain), gliding too.
+// and the wet share mixed with the dry input (after the input gain), gliding too. The detector
+// listens to the input after its gain or, when asked to and a key is there, to the key as it
+// arrives; either through an optional high-pass filter (KeyFilter) that the audio never passes.
 //
 // Audio thread only. At the start of each block the engine recomputes what depends on any
 // parameter that differs from the value it last used (lastParameters); the setters never touch the
@@ -49,10 +52,36 @@ public:
     // leaves them at and its gain the curve's for that level.
     void settle (const std::atomic<float>* parameters, double sampleRate);
 
+    // The key signal beside the block: its channels (each as long as the block, read only), none
+    // where the host has no key connected or its bus is off. Any count: one is heard by both
+    // channels of a stereo instance, two by a mono instance as their mid (half the sum), and
+    // channels beyond two are not read.
+    struct Key
+    {
+        const float* const* channels = nullptr;
+        int numChannels = 0;
+    };
+
+    // Where the detector listened in the last block: its input, the key, or its input because
+    // the key was asked for but none was there.
+    enum class Listening
+    {
+        input,
+        key,
+        inputForMissingKey
+    };
+
     // n frames in place on `channels` (one or two of them; any other count passes untouched), the
     // part `part` of the host's block. `parameters` is the processor's normalised store.
-    void process (float* const* channels, int numChannels, int n, const std::atomic<float>* parameters,
-                  double sampleRate, BlockPart part, MeterLevels& meters);
+    void process (float* const* io, int numChannels, int n, const std::atomic<float>* parameters,
+                  double sampleRate, BlockPart part, MeterLevels& meters, Key key);
+    void process (float* const* io, int numChannels, int n, const std::atomic<float>* parameters,
+                  double sampleRate, BlockPart part, MeterLevels& meters)
+    {
+        process (io, numChannels, n, parameters, sampleRate, part, meters, Key {});
+    }
+
+    Listening listening() const noexcept { return listeningTo; }
 
     //==============================================================================
     // The tables and the detector's state, fresh: the constructor calls it, and calling it again
@@ -108,6 +137,11 @@ private:
         float flatShare = 1.0f;
         const float* wetShares = nullptr;   // null: flatShare throughout
         bool midSide = false;
+        // What the detector listens to instead of the input after its gain: the key's channels at
+        // the chunk's start (null: the input), and whether its input goes through the filter.
+        const float* const* key = nullptr;
+        int numKeyChannels = 0;
+        bool filtered = false;
     };
 
     // The RMS window for a loop to keep in registers: the squares, the square roots, the window
@@ -148,6 +182,7 @@ private:
     void updateCurve (const std::atomic<float>* parameters);
     void updateEnvelopeFactors (const std::atomic<float>* parameters, double sampleRate);
     void updateRmsWindow (const std::atomic<float>* parameters);
+    void updateKeyFilter (const std::atomic<float>* parameters, double sampleRate);
     bool takeIfChanged (const std::atomic<float>* parameters, int index);
 
     void setAttackCoef (double sampleRate);
@@ -161,8 +196,11 @@ private:
     void processFrames (float* const* io, int n, const ChunkInputs&, MeterPeaks&);
     template <int numChannels>
     static void applyInputGain (float* const* io, int n, const float* inGains, MeterPeaks&) noexcept;
+    template <int numChannels>
+    const float* const* detectorInput (float* const* io, int n, const ChunkInputs&, float (*scratch)[chunkLength],
+                                       const float** pointers) noexcept;
     template <int numChannels, bool rms>
-    void detectionValues (float* const* io, int n, float* values) const noexcept;
+    void detectionValues (const float* const* from, int n, float* values) const noexcept;
     template <int numChannels, bool rms, bool linked>
     void envelopesAndGains (const float* values, int n, float (*gains)[chunkLength]) noexcept;
     template <int numChannels, bool linked>
@@ -224,6 +262,14 @@ private:
     // target over the host's block, as the gains' positions do.
     float mixTarget = 1.0f, wetShare = 1.0f, wetStep = 0.0f;
     float wetShares[chunkLength];
+
+    // The detector's filter, one per detected channel, for the frequency and rate it was last set
+    // to (lastParameters[keyFrequency]); entries 14 and 15 hold this block's key and filter
+    // switches.
+    KeyFilter keyFilters[2];
+    double filterSampleRate = 0.0;
+    bool filterRan = false;
+    Listening listeningTo = Listening::input;
 
     JUCE_DECLARE_NON_COPYABLE (QuelvoxEngine)
 };

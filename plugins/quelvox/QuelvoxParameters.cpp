@@ -40,14 +40,22 @@ const ParameterDescriptor parameterTable[numParameters] = {
         .steppedBy (1.0f).wordAbove (rangeLimitedUpTo, "no limit", "none").addedIn (mixRangeAndModeVersion, 1.0f),
     toggleParameter ("stereomode", "Stereo mode", 0.0f, { "left/right", "mid/side" }, { "lr", "ms" })
         .forStereoOnly().addedIn (mixRangeAndModeVersion, 0.0f),
+    // Sessions from before these listen to their own input, unfiltered.
+    toggleParameter ("key", "Key", 0.0f, { "key: internal", "key: external" }, { "internal", "external" })
+        .addedIn (keyVersion, 0.0f),
+    toggleParameter ("keyfilter", "Key filter", 0.0f, { "key filter off", "key high-pass" }, { "off", "on" })
+        .addedIn (keyVersion, 0.0f),
+    numberParameter ("keyfreq", "Key filter frequency", Unit::hertz, 20.0f, 500.0f, 100.0f, 0.5f, keyFrequencyToHz, keyFrequencyFromHz)
+        .logarithmic (0.387).steppedBy (1.0f).addedIn (keyVersion, 0.5f),
 };
 
-// Mono or stereo, the same count in and out.
+// Mono or stereo, the same count in and out (and a key input of either width beside them, where
+// the format has one: PluginProcessor).
 const ChannelConfiguration channelConfigurations[] = { { 1, 1 }, { 2, 2 } };
 } // namespace
 
 const ProcessorDescription description {
     quelvox::identity.name, "quelvox", parameterTable, numParameters, 1, channelConfigurations, 2, true, true, false,
-    factoryPresets, numFactoryPresets
+    factoryPresets, numFactoryPresets, true, mixRangeAndModeVersion
 };
 }

@@ -28,6 +28,10 @@ enum ParameterIndex
     mix,            // "mix": the wet share, 0..100 %, gliding like the gains
     range,          // "range": the most the curve turns down, dB 0..80, above 80 no limit
     stereoMode,     // "stereomode": above 0.5 a stereo instance works on mid and side
+    // From 9.3.0:
+    keySource,      // "key": above 0.5 the detector listens to the key input (where one is connected)
+    keyFilter,      // "keyfilter": above 0.5 the detector's input goes through the high-pass filter
+    keyFrequency,   // "keyfreq": the filter's frequency, Hz 20..500
     numParameters
 };
 
@@ -51,6 +55,9 @@ inline float mixToPercent (float p)         { return 100.0f * p; }
 inline float mixFromPercent (float v)       { return v * 0.01f; }
 inline float rangeToDb (float p)            { return 81.0f * p; }
 inline float rangeFromDb (float v)          { return v * 0.012345679f; }
+// 20 Hz times 25 to the p: 20..500 Hz, 100 Hz in the middle.
+inline float keyFrequencyToHz (float p)     { return 20.0f * std::pow (25.0f, p); }
+inline float keyFrequencyFromHz (float v)   { return std::log10 (v * 0.05f) * 0.71533828f; }
 
 // The range's knob ends a step above 80 dB in "no limit": the curve then turns down as far as its
 // slope takes it, as it did before the range existed.
@@ -59,6 +66,8 @@ inline bool rangeIsLimited (float p)        { return rangeToDb (p) <= rangeLimit
 
 // The product version that added the mix, the range and the stereo mode.
 inline constexpr std::uint32_t mixRangeAndModeVersion = 0x090100;
+// The product version that added the key input and its filter.
+inline constexpr std::uint32_t keyVersion = 0x090300;
 
 // The engine's laws. The makeup gain: 0..60 dB over 0..1, 10^(3p). The attack time in seconds:
 // 10 us at the display value 1 up to 1 ms at 100 (the time for the envelope to rise 20 dB). The

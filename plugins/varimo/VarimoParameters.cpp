@@ -32,6 +32,6 @@ const ChannelConfiguration channelConfigurations[] = { { 2, 2 } };
 
 const ProcessorDescription description {
     varimo::identity.name, "varimo", parameterTable, numParameters, 10, channelConfigurations, 1, false, false, true,
-    factoryPresets, numFactoryPresets
+    factoryPresets, numFactoryPresets, false, stereoToolVersion
 };
 }

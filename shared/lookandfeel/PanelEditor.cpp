@@ -194,7 +194,7 @@ void PanelEditor::buttonClicked (juce::Button* button)
 juce::AudioProcessorParameter* PanelEditor::hostParameterOf (const juce::Component* component) const
 {
     const int index = parameterOf (component);
-    return index >= 0 && reportsToHost (index) ? plugin.getParameters()[index] : nullptr;
+    return index >= 0 && reportsToHost (index) ? plugin.parameterObject (index) : nullptr;
 }
 
 void PanelEditor::beginGesture (const juce::Component* component)
@@ -286,7 +286,7 @@ void PanelEditor::refresh()
     for (size_t i = 0; i < controls.size(); ++i)
     {
         const auto& control = table[i];
-        controls[i]->setVisible (! plugin.descriptorOf (control.parameter).stereoOnly || plugin.getTotalNumInputChannels() >= 2);
+        controls[i]->setVisible (! plugin.descriptorOf (control.parameter).stereoOnly || plugin.getMainBusNumInputChannels() >= 2);
         auto* slider = dynamic_cast<juce::Slider*> (controls[i].get());
         float value;
         switch (control.kind)

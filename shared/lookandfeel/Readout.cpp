@@ -79,6 +79,8 @@ juce::String linearSliderText (const juce::String& name, float value)
         return whole (value) + " %";
     if (name.equalsIgnoreCase ("range"))
         return value > 80.0f ? juce::String ("no limit") : whole (value) + " dB";
+    if (name.equalsIgnoreCase ("key hpf"))
+        return whole (value) + " Hz";
     return juce::String (linearSliderValue (name, value), 2);
 }
 

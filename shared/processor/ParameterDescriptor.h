@@ -15,7 +15,8 @@ enum class DisplayUnit
     samples,
     tensOfMicroseconds,
     ratio,   // a slope: below 1 shown as N:1, above 1 as 1:N
-    percent
+    percent,
+    hertz
 };
 
 // The unit's symbol after a number ("-20 dB"); empty for none and for the ratio, which is written
@@ -29,6 +30,7 @@ constexpr const char* unitSymbol (DisplayUnit unit)
         case DisplayUnit::samples:            return "samples";
         case DisplayUnit::tensOfMicroseconds: return "x 10 us";
         case DisplayUnit::percent:            return "%";
+        case DisplayUnit::hertz:              return "Hz";
         case DisplayUnit::none:
         case DisplayUnit::ratio:              break;
     }
@@ -193,4 +195,29 @@ struct ProcessorDescription
     bool reportsCorrelation = false;          // MeterLevels::correlation means something (meters, LV2)
     const FactoryPreset* presets = nullptr;   // the factory presets (FactoryPresets.h), never the programs
     int numPresets = 0;
+    bool takesKey = false;                    // a key input ("Sidechain") beside the main input, mono or stereo
+    // The product version that added the read-only meters VST2 and VST3 hosts see. Hosts see the
+    // parameters in the order they were added: those up to this version, the meters, then the
+    // later ones, so that no host-visible index ever moves (PluginProcessor).
+    std::uint32_t metersSince = firstReleaseVersion;
 };
+
+// Store indexes are the parameters' (table order), then the meters'. Hosts see the parameters up
+// to the version that added the meters, the meters, then the later parameters (appended in
+// version order, so the first ones are a leading run of the table): a store index's place there.
+constexpr int numMetersOf (const ProcessorDescription& d)
+{
+    return (d.reportsGainReduction ? 1 : 0) + (d.reportsCorrelation ? 1 : 0);
+}
+
+constexpr int hostIndexOf (const ProcessorDescription& d, int storeIndex)
+{
+    int beforeMeters = 0;
+    while (beforeMeters < d.numParameters && d.parameters[beforeMeters].since <= d.metersSince)
+        ++beforeMeters;
+    if (storeIndex < beforeMeters)
+        return storeIndex;
+    if (storeIndex < d.numParameters)
+        return storeIndex + numMetersOf (d);
+    return beforeMeters + storeIndex - d.numParameters;
+}

@@ -63,6 +63,7 @@ juce::String unitLabel (const ParameterDescriptor& d)
         case DisplayUnit::samples:            return "samples";
         case DisplayUnit::tensOfMicroseconds: return micro + "s";
         case DisplayUnit::percent:            return "%";
+        case DisplayUnit::hertz:              return "Hz";
         case DisplayUnit::none:
         case DisplayUnit::ratio:              break;
     }
@@ -84,6 +85,7 @@ juce::String valueText (const ParameterDescriptor& d, float displayValue)
         case DisplayUnit::samples:            return fixed (displayValue, 0);
         case DisplayUnit::tensOfMicroseconds: return fixed (10.0 * displayValue, 0);
         case DisplayUnit::percent:            return fixed (displayValue, 0);
+        case DisplayUnit::hertz:              return fixed (displayValue, 0);
         case DisplayUnit::ratio:
             if (! (displayValue > 0.0f))
                 return fixed (displayValue, 2);
@@ -128,6 +130,7 @@ std::optional<float> parseValue (const ParameterDescriptor& d, const juce::Strin
         case DisplayUnit::seconds:            value = numberWithUnit (text, { { "s", 1.0 }, { "ms", 0.001 } }); break;
         case DisplayUnit::samples:            value = numberWithUnit (text, { { "samples", 1.0 } }); break;
         case DisplayUnit::percent:            value = numberWithUnit (text, { { "%", 1.0 } }); break;
+        case DisplayUnit::hertz:              value = numberWithUnit (text, { { "Hz", 1.0 }, { "kHz", 1000.0 } }); break;
         case DisplayUnit::tensOfMicroseconds:
             value = numberWithUnit (text, { { "\xc2\xb5s", 0.1 }, { "us", 0.1 }, { "ms", 100.0 } });
             break;

@@ -14,9 +14,15 @@ juce::AudioProcessor::BusesProperties PluginProcessor::busesFor (const Processor
         if (d.channelConfigurations[i].outputs > widest.outputs)
             widest = d.channelConfigurations[i];
 
-    return juce::AudioProcessor::BusesProperties()
-        .withInput ("Input", juce::AudioChannelSet::canonicalChannelSet (widest.inputs), true)
-        .withOutput ("Output", juce::AudioChannelSet::canonicalChannelSet (widest.outputs), true);
+    auto buses = juce::AudioProcessor::BusesProperties()
+                     .withInput ("Input", juce::AudioChannelSet::canonicalChannelSet (widest.inputs), true)
+                     .withOutput ("Output", juce::AudioChannelSet::canonicalChannelSet (widest.outputs), true);
+
+    // The key input, off until a host that routes one turns it on. Not in VST2: its hosts store
+    // the pin counts with a session, and JUCE's VST2 wrapper would offer the key as more inputs.
+    if (d.takesKey && juce::PluginHostType::getPluginLoadedAs() != juce::AudioProcessor::wrapperType_VST)
+        buses = buses.withInput ("Sidechain", juce::AudioChannelSet::stereo(), false);
+    return buses;
 }
 
 PluginProcessor::PluginProcessor (const ProcessorDescription& d)
@@ -29,20 +35,32 @@ PluginProcessor::PluginProcessor (const ProcessorDescription& d)
     for (int i = 0; i < numParameters; ++i)
     {
         parameters[(size_t) i].store (d.parameters[i].startValue, std::memory_order_relaxed);
-        addParameter (new IndexedParameter (d.parameters[i], parameters[(size_t) i]));
+        objects.push_back (new IndexedParameter (d.parameters[i], parameters[(size_t) i]));
         stateAttributeNames.add (d.parameters[i].key);
     }
+    for (auto kind : { MeterParameter::Kind::gainReduction, MeterParameter::Kind::correlation })
+        if (kind == MeterParameter::Kind::gainReduction ? d.reportsGainReduction : d.reportsCorrelation)
+        {
+            meters.push_back (new MeterParameter (kind, static_cast<const MeterLevels&> (*this)));
+            objects.push_back (meters.back());
+        }
 
-    const auto addMeter = [this] (MeterParameter::Kind kind)
-    {
-        auto meter = std::make_unique<MeterParameter> (kind, static_cast<const MeterLevels&> (*this));
-        meters.push_back (meter.get());
-        addParameter (meter.release());
-    };
-    if (d.reportsGainReduction)
-        addMeter (MeterParameter::Kind::gainReduction);
-    if (d.reportsCorrelation)
-        addMeter (MeterParameter::Kind::correlation);
+    // The tree takes each object in the hosts' order and owns it from then on.
+    hostOrder.resize (objects.size());
+    for (int i = 0; i < (int) objects.size(); ++i)
+        hostOrder[(size_t) hostIndexOf (d, i)] = i;
+    for (int index : hostOrder)
+        addParameter (objects[(size_t) index]);
+}
+
+juce::AudioProcessorParameter* PluginProcessor::parameterObject (int storeIndex) const noexcept
+{
+    return storeIndex >= 0 && storeIndex < (int) objects.size() ? objects[(size_t) storeIndex] : nullptr;
+}
+
+int PluginProcessor::storeIndexOf (int hostIndex) const noexcept
+{
+    return hostIndex >= 0 && hostIndex < (int) hostOrder.size() ? hostOrder[(size_t) hostIndex] : -1;
 }
 
 MeterParameter* PluginProcessor::reductionMeter() const noexcept
@@ -125,7 +143,7 @@ float PluginProcessor::getParameterScaled (int index)
 void PluginProcessor::setParameterScaled (int index, float displayValue)
 {
     if (isValidIndex (index))
-        getParameters()[index]->setValueNotifyingHost (toNormalised (index, displayValue));
+        parameterObject (index)->setValueNotifyingHost (toNormalised (index, displayValue));
 }
 
 float PluginProcessor::getScaledParameter (int index)             { return getParameterScaled (index); }
@@ -163,6 +181,12 @@ bool PluginProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
     const auto ins = layouts.getMainInputChannels();
     const auto outs = layouts.getMainOutputChannels();
 
+    // A key, where there is one, is off, mono or stereo, beside any main layout.
+    for (int bus = 1; bus < layouts.inputBuses.size(); ++bus)
+        if (const auto& key = layouts.inputBuses.getReference (bus); ! key.isDisabled() && key != juce::AudioChannelSet::mono()
+                                                                      && key != juce::AudioChannelSet::stereo())
+            return false;
+
     for (int i = 0; i < description.numChannelConfigurations; ++i)
         if (description.channelConfigurations[i].inputs == ins && description.channelConfigurations[i].outputs == outs)
             return true;
@@ -172,7 +196,7 @@ bool PluginProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 
 void PluginProcessor::clearOutputsWithoutInput (juce::AudioBuffer<float>& buffer) const
 {
-    for (int ch = getTotalNumInputChannels(); ch < std::min (getTotalNumOutputChannels(), buffer.getNumChannels()); ++ch)
+    for (int ch = getMainBusNumInputChannels(); ch < std::min (getMainBusNumOutputChannels(), buffer.getNumChannels()); ++ch)
         buffer.clear (ch, 0, buffer.getNumSamples());
 }
 
@@ -294,5 +318,5 @@ void PluginProcessor::announceRestoredValues()
     // they are built, pass it on to their hosts. The LV2 binding listens to nothing: an LV2 host's
     // controls are its own (Lv2Instance).
     for (int i = 0; i < numParameters; ++i)
-        getParameters()[i]->sendValueChangedMessageToListeners (getParameter (i));
+        parameterObject (i)->sendValueChangedMessageToListeners (getParameter (i));
 }

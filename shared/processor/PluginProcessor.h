@@ -60,6 +60,13 @@ public:
     float getParameterMax (int index) override;
     float getParameterDefault (int index) override;
 
+    // Hosts see the parameter objects (getParameters()) in the order the product added them: the
+    // parameters up to the version that added the meters, the meters, then later parameters
+    // (ProcessorDescription::metersSince). Indexes everywhere else are the store's: the
+    // parameters, then the meters. These translate between the two.
+    juce::AudioProcessorParameter* parameterObject (int storeIndex) const noexcept;
+    int storeIndexOf (int hostIndex) const noexcept;   // -1 outside the host's list
+
     // Everything about a parameter (a valid index), and about the plug-in.
     const ParameterDescriptor& descriptorOf (int index) const { return description.parameters[index]; }
     const ProcessorDescription& getDescription() const noexcept { return description; }
@@ -174,6 +181,10 @@ protected:
 
     // Owned by the parameter tree, like the indexed parameters.
     std::vector<MeterParameter*> meters;
+    // Each store index's parameter object (the parameters, then the meters), and each host
+    // position's store index.
+    std::vector<juce::AudioProcessorParameter*> objects;
+    std::vector<int> hostOrder;
 
     // Hosts may save and restore states from several threads at once; the name is the one member
     // they share that is not a single word. Never touched by the audio thread.

@@ -46,7 +46,7 @@ bool allFinite (const juce::AudioBuffer<float>& buffer)
 std::string renderAudioFile (const test_support::PluginUnderTest& plugin, const std::uint8_t* data, std::size_t size)
 {
     render::RenderSettings settings;
-    settings.stages.push_back ({ &render::pluginNamed (plugin.key), {}, {}, {} });
+    settings.stages.push_back ({ &render::pluginNamed (plugin.key), {}, {}, {}, {} });
     settings.blockSize = 256;
     settings.analyse = true;
 

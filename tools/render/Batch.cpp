@@ -18,10 +18,10 @@ RenderSettings renderSettingsFor (const Options& o)
             s.stages.push_back (std::move (stage));
 
     const bool perRender = ! o.sets.isEmpty() || ! o.automations.isEmpty() || o.stateFile.isNotEmpty() || o.saveState.isNotEmpty()
-                        || o.preset.isNotEmpty();
+                        || o.preset.isNotEmpty() || o.keyFile.isNotEmpty();
     if (perRender && s.stages.size() != 1)
-        throw UsageError ("--set, --automate, --state, --preset and --save-state take one plug-in; in a chain, give each stage its "
-                          "settings (quelvox:ratio=4:1,threshold=-30 or quelvox:preset=bus-glue)");
+        throw UsageError ("--set, --automate, --state, --preset, --key and --save-state take one plug-in; in a chain, give each stage "
+                          "its settings (quelvox:ratio=4:1,threshold=-30 or quelvox:preset=bus-glue or quelvox:keyfile=voice.wav)");
     if (s.stages.size() == 1)
     {
         auto& stage = s.stages.front();
@@ -36,6 +36,8 @@ RenderSettings renderSettingsFor (const Options& o)
             stage.settings.push_back (parseSetting (*probe, set));
         for (const auto& automation : o.automations)
             stage.automations.push_back (parseAutomation (*probe, automation));
+        if (o.keyFile.isNotEmpty())
+            giveKey (stage, o.keyFile, "--key " + o.keyFile.toStdString());
         refuseRepeatedKeys (stage, o.stages[0].toStdString() + " with --set and --automate");
     }
     return s;
@@ -223,6 +225,12 @@ void planJob (Job& job, const InputEntry& entry, const Options& o, const Destina
     job.info = reader->info();
     job.estimatedFrames = estimateOf (job.info, reader->file());
     checkInput (plan.settings, job.info, shown);
+    for (const auto& stage : plan.settings.stages)
+        if (stage.keyFile.isNotEmpty())
+        {
+            auto key = openKey (stage, job.info);
+            plan.inputs.push_back (key->file().identity());
+        }
     if (! seekable)
         job.keptReader = std::move (reader);
 

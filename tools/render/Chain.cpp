@@ -34,7 +34,7 @@ std::vector<Stage> parseStage (const juce::String& text)
     {
         // ++varimo in width mode, the side gain in dB as its own side gain takes it: the same as
         // an encoding and a decoding ++varimo with that side gain.
-        Stage width { &pluginNamed ("varimo"), {}, {}, {} };
+        Stage width { &pluginNamed ("varimo"), {}, {}, {}, {} };
         auto probe = width.plugin->create();
         width.settings.push_back (parseSetting (*probe, "widthmode=on"));
         if (rest.isEmpty())
@@ -50,8 +50,9 @@ std::vector<Stage> parseStage (const juce::String& text)
         return { width };
     }
 
-    Stage stage { &pluginNamed (name), {}, {}, {} };
+    Stage stage { &pluginNamed (name), {}, {}, {}, {} };
     auto probe = stage.plugin->create();
+    juce::StringArray keyFiles;
     if (text.containsChar (':'))
     {
         if (rest.trim().isEmpty())
@@ -66,11 +67,39 @@ std::vector<Stage> parseStage (const juce::String& text)
                 stage.state = presetState (*stage.plugin, setting.trim().fromFirstOccurrenceOf ("=", false, false));
                 continue;
             }
+            if (setting.trimStart().startsWith ("keyfile="))
+            {
+                keyFiles.add (setting.trimStart().fromFirstOccurrenceOf ("=", false, false));
+                continue;
+            }
             stage.settings.push_back (parseSetting (*probe, setting));
         }
+        for (const auto& path : keyFiles)
+            giveKey (stage, path, text.toStdString());
         refuseRepeatedKeys (stage, text.toStdString());
     }
     return { stage };
+}
+
+void giveKey (Stage& stage, const juce::String& path, const std::string& where)
+{
+    const auto& description = stage.plugin->description;
+    if (! description.takesKey)
+        throw UsageError (where + ": " + stage.plugin->name() + " has no key input");
+    if (stage.keyFile.isNotEmpty())
+        throw UsageError (where + ": one key file per stage");
+    if (path.isEmpty() || path == "-")
+        throw UsageError (where + ": the key is read from a file (standard input is for the audio)");
+    stage.keyFile = path;
+
+    int keyIndex = -1;
+    for (int i = 0; i < description.numParameters; ++i)
+        if (juce::String (description.parameters[i].key) == "key")
+            keyIndex = i;
+    const bool placed = std::any_of (stage.settings.begin(), stage.settings.end(), [&] (const Setting& s) { return s.index == keyIndex; })
+                     || std::any_of (stage.automations.begin(), stage.automations.end(), [&] (const Automation& a) { return a.index == keyIndex; });
+    if (keyIndex >= 0 && ! placed)
+        stage.settings.push_back ({ keyIndex, 1.0f });
 }
 
 void refuseRepeatedKeys (const Stage& stage, const std::string& where)

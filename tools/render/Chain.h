@@ -20,14 +20,21 @@ struct Stage
     juce::MemoryBlock state;               // a saved state to start from (empty: the defaults)
     std::vector<Setting> settings;         // applied after the state, in order
     std::vector<Automation> automations;   // straight lines from the first frame to the last
+    juce::String keyFile;                  // the key input's audio (empty: none)
 };
 
 // Whether the text is meant as a stage: its name (before any colon) is a plug-in's key or "widen".
 bool namesStage (const juce::String& text);
 
 // The stages a stage's text makes; a UsageError names what is wrong. "preset=NAME" among a
-// stage's settings starts it from that factory preset (presetState).
+// stage's settings starts it from that factory preset (presetState); "keyfile=FILE" feeds its key
+// input from a file (giveKey).
 std::vector<Stage> parseStage (const juce::String& text);
+
+// Feeds the stage's key input from `path` and makes it listen to it ("key=external"), unless its
+// settings say where it listens. A UsageError where the plug-in has no key input, or the stage
+// has a key file already.
+void giveKey (Stage&, const juce::String& path, const std::string& where);
 
 // A UsageError, starting with `where`, when the stage sets or automates one parameter twice.
 void refuseRepeatedKeys (const Stage&, const std::string& where);

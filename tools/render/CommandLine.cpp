@@ -21,7 +21,8 @@ const char* const usageText = R"(usage:
 stages (one pass through all of them, in order):
   varimo, quelvox          a plug-in with its defaults (or --set, --state, --automate below)
   quelvox:KEY=VALUE,...    a plug-in with settings of its own, e.g. quelvox:ratio=4:1,threshold=-30
-                           (preset=NAME among them: start from that factory preset)
+                           (preset=NAME among them: start from that factory preset;
+                           keyfile=FILE: its key input from that file, as --key)
   widen:DB                 ++varimo's width in one instance (width mode), the side changed by DB
   e.g. M/S compression:    varimo:direction=lr2ms quelvox:ratio=4:1,stereolinked=unlinked varimo:direction=ms2lr
 
@@ -42,6 +43,8 @@ options:
   --preset NAME            start from a factory preset (velderkin-render presets PLUGIN; case,
                            spaces and signs do not matter: vocal-leveller; one stage only)
   --save-state FILE        write the state the render starts from (one stage only)
+  --key FILE               ++quelvox's key input from FILE (same rate and channels as the input;
+                           silence after its end) and key=external unless set; one stage only
   --automate KEY=FROM:TO   a straight line from the first frame to the last (repeatable; one stage only)
   --block N                frames per block, 1..65536 (default 512)
   --bits 16|24|32          output bits per sample (default: the input's; 32 is float)
@@ -114,6 +117,7 @@ juce::StringArray takeOptions (const juce::StringArray& args, Options& o)
         else if (a == "--state")                     o.stateFile = value (i);
         else if (a == "--save-state")                o.saveState = value (i);
         else if (a == "--preset")                    o.preset = value (i);
+        else if (a == "--key")                       o.keyFile = value (i);
         else if (a == "--plot")                      o.plot = value (i);
         else if (a == "--block")                     o.block = parseInt (a, value (i), 1, 65536);
         else if (a == "--bits")                      o.bits = parseInt (a, value (i), 1, 64);

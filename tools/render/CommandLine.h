@@ -14,7 +14,7 @@ struct Options
 
     juce::StringArray stages;        // "varimo:direction=lr2ms", "quelvox", "widen:6"; for keys and presets, the plug-in
     juce::StringArray inputs;        // files, folders or "-"; for signal, the file to write
-    juce::String output, plot, stateFile, saveState, type, preset;
+    juce::String output, plot, stateFile, saveState, type, preset, keyFile;
     juce::StringArray sets, automations;
     int block = 512, bits = 0, jobs = 0;
     bool quiet = false, dither = true, clipIsError = false, recursive = false;

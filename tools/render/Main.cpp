@@ -83,7 +83,7 @@ int runPresets (const Options& o)
     std::printf ("%s: --preset NAME, or %s:preset=NAME in a chain\n\n", plugin.name(), plugin.key());
     for (int i = 0; i < description.numPresets; ++i)
     {
-        Stage stage { &plugin, presetState (plugin, description.presets[i].name), {}, {} };
+        Stage stage { &plugin, presetState (plugin, description.presets[i].name), {}, {}, {} };
         std::printf ("  %-26s %s\n", description.presets[i].name, settingsLine (stage).toRawUTF8());
     }
     return 0;

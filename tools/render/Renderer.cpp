@@ -25,10 +25,43 @@ void checkInput (const RenderSettings& settings, const AudioInfo& info, const st
         throw UsageError (name + ": sample rate " + std::to_string ((long long) info.sampleRate) + " Hz is not one to render at");
 }
 
+std::unique_ptr<AudioReader> openKey (const Stage& stage, const AudioInfo& input)
+{
+    const auto shown = "the key " + stage.keyFile.toStdString();
+    auto key = std::make_unique<AudioReader> (InputFile::open (stage.keyFile));
+    const auto& info = key->info();
+    if (info.sampleRate != input.sampleRate)
+        throw UsageError (shown + ": " + std::to_string ((long long) info.sampleRate) + " Hz, the input "
+                          + std::to_string ((long long) input.sampleRate) + " Hz; give a key at the input's rate");
+    if (info.channels != input.channels)
+        throw UsageError (shown + ": " + std::to_string (info.channels) + " channel" + (info.channels == 1 ? "" : "s") + ", the input "
+                          + std::to_string (input.channels) + "; give a key with as many channels as the input");
+    return key;
+}
+
 namespace
 {
 // A float file can hold anything: NaN reads as silence, anything beyond +-2^20 (+120 dB over full
 // scale, infinities included) as that limit, so that no gain a plug-in can apply overflows.
+int limitSamples (juce::AudioBuffer<float>& buffer, int n);
+
+// The key's next n frames, read as the input is (limited alike); silence after its end.
+void readKey (AudioReader& key, juce::AudioBuffer<float>& block, int n)
+{
+    int got = 0;
+    while (got < n)
+    {
+        juce::AudioBuffer<float> rest (block.getArrayOfWritePointers(), block.getNumChannels(), got, n - got);
+        const int read = key.read (rest, n - got);
+        if (read == 0)
+            break;
+        got += read;
+    }
+    for (int c = 0; c < block.getNumChannels(); ++c)
+        std::fill (block.getWritePointer (c) + got, block.getWritePointer (c) + n, 0.0f);
+    limitSamples (block, got);
+}
+
 int limitSamples (juce::AudioBuffer<float>& buffer, int n)
 {
     constexpr float limit = 1048576.0f;
@@ -52,7 +85,20 @@ struct RunningStage
     const Stage* stage;
     std::unique_ptr<PluginProcessor> processor;
     std::unique_ptr<Analyser> analyser;
+    std::unique_ptr<AudioReader> key;   // null: no key input
+    juce::AudioBuffer<float> keyBlock;
 };
+
+// The processor's key bus on, as wide as the key.
+void turnKeyOn (PluginProcessor& processor, int channels)
+{
+    auto layout = processor.getBusesLayout();
+    if (layout.inputBuses.size() < 2)
+        throw std::runtime_error (processor.getName().toStdString() + " has no key input");
+    layout.inputBuses.getReference (1) = juce::AudioChannelSet::canonicalChannelSet (channels);
+    if (! processor.setBusesLayout (layout))
+        throw std::runtime_error (processor.getName().toStdString() + " takes no key of " + std::to_string (channels) + " channels");
+}
 } // namespace
 
 FileResult renderReader (const RenderSettings& settings, AudioReader& reader, juce::int64 automationLength, const BlockSink& sink,
@@ -69,11 +115,18 @@ FileResult renderReader (const RenderSettings& settings, AudioReader& reader, ju
         // no fade-in at the start of a file, as a host's pre-roll would leave it.
         auto processor = configuredProcessor (stage);
         processor->setPlayConfigDetails (channels, channels, rate, block);
+        std::unique_ptr<AudioReader> key;
+        if (stage.keyFile.isNotEmpty())
+        {
+            key = openKey (stage, reader.info());
+            turnKeyOn (*processor, channels);
+        }
         processor->prepareToPlay (rate, block);
         for (const auto& a : stage.automations)
             processor->setParameter (a.index, normalisedFor (*processor, a.index, a.from));
         processor->settle();
-        chain.push_back ({ &stage, std::move (processor), settings.analyse ? stage.plugin->analyser (channels, rate) : nullptr });
+        chain.push_back ({ &stage, std::move (processor), settings.analyse ? stage.plugin->analyser (channels, rate) : nullptr,
+                           std::move (key), juce::AudioBuffer<float> (key != nullptr ? channels : 0, block) });
     }
 
     FileResult result;
@@ -108,7 +161,24 @@ FileResult renderReader (const RenderSettings& settings, AudioReader& reader, ju
             if (running.analyser != nullptr)
                 for (int c = 0; c < channels; ++c)
                     stageIn.copyFrom (c, 0, view, c, 0, n);
-            processor.processBlock (view, midi);
+            if (running.key != nullptr)
+            {
+                // The main channels and after them the key's, as a host hands over a key bus.
+                auto& keyBlock = running.keyBlock;
+                readKey (*running.key, keyBlock, n);
+                float* all[4];
+                for (int c = 0; c < channels; ++c)
+                {
+                    all[c] = view.getWritePointer (c);
+                    all[channels + c] = keyBlock.getWritePointer (c);
+                }
+                juce::AudioBuffer<float> withKey (all, 2 * channels, n);
+                processor.processBlock (withKey, midi);
+            }
+            else
+            {
+                processor.processBlock (view, midi);
+            }
             if (running.analyser != nullptr)
                 running.analyser->add (stageIn, view, n, processor);
         }

@@ -11,6 +11,8 @@
 // Audio through a chain of plug-in instances, as a host runs them offline: each stage's settings
 // applied before the first block and the stage settled at them (no fade-in: PluginProcessor::settle),
 // any automation set at the start of each block, every block through the stages one after another.
+// A stage with a key file has its key input on, as wide as the input, fed from the file block by
+// block in step with the input (silence after the key's end).
 namespace render
 {
 struct RenderSettings
@@ -25,6 +27,10 @@ struct RenderSettings
 // Every stage takes the input's channel count, and its rate is one to render at; a UsageError
 // names the input and the reason.
 void checkInput (const RenderSettings&, const AudioInfo&, const std::string& shownName);
+
+// The stage's key file, read as far as its header: a UsageError unless it has the input's rate and
+// channel count (the key is not resampled, nor its channels mixed).
+std::unique_ptr<AudioReader> openKey (const Stage&, const AudioInfo& input);
 
 struct FileResult
 {
