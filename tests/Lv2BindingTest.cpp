@@ -4,6 +4,7 @@
 // hostile state texts, and the rule between a restored state and the host's controls.
 #include "BothPlugins.h"
 #include "Lv2Host.h"
+#include "QuelvoxParameters.h"
 #include "TestSupport.h"
 #include "lv2/Lv2Layout.h"
 #include "lv2/Lv2StateText.h"
@@ -28,7 +29,7 @@ struct Rig
     Rig (const PluginUnderTest& plugin, const lv2_binding::Variant& v, bool offerMap = true)
         : host (plugin.bundles.lv2, v.uri, rate, offerMap),
           description (plugin.entry.description),
-          ports (lv2_binding::portsOf (description, v.channels)),
+          ports (lv2_binding::portsOf (description, v)),
           channels (v.channels),
           audio (4, std::vector<float> (maximumFrames)),
           values (ports.size(), 0.0f)
@@ -43,6 +44,8 @@ struct Rig
                 host.connect ((uint32_t) i, audio[(size_t) in++].data());
             else if (p.kind == lv2_binding::PortKind::audioOut)
                 host.connect ((uint32_t) i, audio[(size_t) out++].data());
+            else if (p.kind == lv2_binding::PortKind::keyIn)
+                continue;   // optional: left unconnected unless a test connects it
             else
             {
                 if (p.kind == lv2_binding::PortKind::control)
@@ -293,6 +296,82 @@ TEST_P (Lv2Binding, AnySharingOfBuffersGivesTheSameSamples)
                 }
             }
         }
+}
+
+// A key variant's key ports in every way a host may connect them: on buffers of their own, one of
+// two (heard by both channels), none (the detector hears the input), on the outputs' buffers (the
+// key read before the output is written over it) or on the inputs'. Whatever the block's length,
+// the output is the processor's in-process with that key on its key bus.
+TEST_P (Lv2Binding, KeyPortsConnectedInAnyWayAreHeardAsTheyHold)
+{
+    const auto& plugin = GetParam();
+    enum class Keys { own, right, none, onOutputs, onInputs };
+    for (const auto& v : variants())
+    {
+        if (v.keyChannels == 0)
+            continue;
+        SCOPED_TRACE (v.uri);
+        Rig rig (plugin, v);
+        ASSERT_TRUE (rig.host.loaded());
+        rig.control (quelvox::keySource) = 1.0f;
+        rig.control (quelvox::threshold) = -40.0f;
+        rig.control (quelvox::keyFilter) = 1.0f;
+        auto reference = plugin.createWith (v.channels, rate, 512, v.keyChannels);
+        for (int i = 0; i < rig.description.numParameters; ++i)
+            reference->setParameter (i, lv2_binding::normalisedOfPortValue (rig.description.parameters[i], rig.control (i)));
+
+        std::vector<std::vector<float>> keys (2, std::vector<float> (maximumFrames));
+        std::vector<uint32_t> keyPorts;
+        for (size_t i = 0; i < rig.ports.size(); ++i)
+            if (rig.ports[i].kind == lv2_binding::PortKind::keyIn)
+                keyPorts.push_back ((uint32_t) i);
+        ASSERT_EQ ((int) keyPorts.size(), v.keyChannels);
+
+        juce::Random random (17);
+        int block = 0;
+        for (auto arrangement : { Keys::own, Keys::right, Keys::none, Keys::onOutputs, Keys::onInputs, Keys::own })
+            for (int n : { 512, 1, 1537, 5000 })
+            {
+                SCOPED_TRACE (testing::Message() << "arrangement " << (int) arrangement << ", " << n << " frames");
+                for (int c = 0; c < v.channels; ++c)
+                    fillNoise (rig.audio[(size_t) c], n, random);
+                for (auto& key : keys)
+                    fillNoise (key, n, random);
+
+                // Where each key port reads, and what the processor's key bus gets for it.
+                std::vector<const float*> heard;
+                for (int c = 0; c < v.keyChannels; ++c)
+                {
+                    float* buffer = nullptr;
+                    switch (arrangement)
+                    {
+                        case Keys::own:       buffer = keys[(size_t) c].data(); break;
+                        case Keys::right:     buffer = c == v.keyChannels - 1 ? keys[(size_t) c].data() : nullptr; break;
+                        case Keys::none:      break;
+                        case Keys::onOutputs: buffer = rig.audio[(size_t) (2 + c)].data(); std::copy (keys[(size_t) c].begin(), keys[(size_t) c].begin() + n, buffer); break;
+                        case Keys::onInputs:  buffer = rig.audio[(size_t) c].data(); break;
+                    }
+                    rig.host.connect (keyPorts[(size_t) c], buffer);
+                    if (buffer != nullptr)
+                        heard.push_back (buffer);
+                }
+                const int keyChannels = heard.empty() ? 0 : v.keyChannels;
+                juce::AudioBuffer<float> expected (v.channels + keyChannels, n);
+                for (int c = 0; c < v.channels; ++c)
+                    expected.copyFrom (c, 0, rig.audio[(size_t) c].data(), n);
+                for (int c = 0; c < keyChannels; ++c)
+                    expected.copyFrom (v.channels + c, 0, heard[std::min ((size_t) c, heard.size() - 1)], n);
+
+                rig.host.run ((uint32_t) n);
+                juce::MidiBuffer midi;
+                reference->processBlock (expected, midi);
+                for (int c = 0; c < v.channels; ++c)
+                    for (int k = 0; k < n; ++k)
+                        ASSERT_EQ (bitsOf (rig.audio[(size_t) (2 + c)][(size_t) k]), bitsOf (expected.getSample (c, k)))
+                            << "block " << block << " channel " << c << " sample " << k;
+                ++block;
+            }
+    }
 }
 
 // The state a host saves is the plug-in's blob in JUCE's text form, under the key JUCE's wrapper

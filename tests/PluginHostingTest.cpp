@@ -274,6 +274,72 @@ TEST_P (HostedVst3, MatchesTheProcessorInProcessInEveryLayout)
     }
 }
 
+// The key bus through JUCE's VST3 host, as hosts that route sidechains use it: "Sidechain", an
+// auxiliary input that is off until the host turns it on; off, mono or stereo beside each main
+// layout and nothing wider; and once on, the key the host hands over is heard exactly as the
+// processor hears it in-process.
+TEST_P (HostedVst3, TheKeyBusIsHeardAsInProcess)
+{
+    const auto& plugin = GetParam();
+    if (! plugin.entry.description.takesKey)
+        GTEST_SKIP() << plugin.name << " takes no key";
+    juce::VST3PluginFormat format;
+    for (const int channels : plugin.layouts)
+        for (const int keyChannels : { 1, 2 })
+        {
+            SCOPED_TRACE (testing::Message() << channels << " channels, key " << keyChannels);
+            auto load = loadFirst (format, plugin.bundles.vst3);
+            ASSERT_NE (load.instance, nullptr);
+            auto& hosted = *load.instance;
+            ASSERT_EQ (hosted.getBusCount (true), 2);
+            EXPECT_EQ (hosted.getBus (true, 1)->getName(), "Sidechain");
+            EXPECT_FALSE (hosted.getBus (true, 1)->isEnabled());
+
+            const auto main = juce::AudioChannelSet::canonicalChannelSet (channels);
+            EXPECT_FALSE (hosted.setBusesLayout ({ { main, juce::AudioChannelSet::createLCR() }, { main } }));
+            ASSERT_TRUE (hosted.setBusesLayout ({ { main, juce::AudioChannelSet::canonicalChannelSet (keyChannels) }, { main } }));
+
+            auto reference = plugin.createWith (channels, sampleRate, blockSize, keyChannels);
+            const std::pair<const char*, float> settings[] = { { "key", 1.0f }, { "threshold", 0.3f }, { "ratio", 0.0f }, { "keyfilter", 1.0f } };
+            for (const auto& [key, value] : settings)
+                for (int i = 0; i < plugin.entry.description.numParameters; ++i)
+                    if (juce::String (plugin.entry.description.parameters[i].key) == key)
+                    {
+                        hosted.getParameters()[hostIndexOf (plugin.entry.description, i)]->setValue (value);
+                        reference->setParameter (i, value);
+                    }
+
+            hosted.prepareToPlay (sampleRate, blockSize);
+            reference->prepareToPlay (sampleRate, blockSize);
+            // The input under the threshold (-42 dB), the key far above it.
+            const auto input = Stereo::noise (blockSize * 8, 5, 0.002f), key = Stereo::noise (blockSize * 8, 6, 0.9f);
+            juce::MidiBuffer midi;
+            float duringKey = 1.0f;
+            for (int start = 0; start < input.size(); start += blockSize)
+            {
+                juce::AudioBuffer<float> a (channels + keyChannels, blockSize), b (channels + keyChannels, blockSize);
+                for (auto* buffer : { &a, &b })
+                {
+                    for (int c = 0; c < channels; ++c)
+                        buffer->copyFrom (c, 0, (c == 0 ? input.left : input.right).data() + start, blockSize);
+                    // The key loud in the first half, silent after it.
+                    for (int c = 0; c < keyChannels; ++c)
+                        buffer->copyFrom (channels + c, 0, (c == 0 ? key.left : key.right).data() + start, blockSize,
+                                          start < input.size() / 2 ? 1.0f : 0.0f);
+                }
+                hosted.processBlock (a, midi);
+                reference->processBlock (b, midi);
+                for (int c = 0; c < channels; ++c)
+                    for (int k = 0; k < blockSize; ++k)
+                        ASSERT_EQ (bitsOf (a.getSample (c, k)), bitsOf (b.getSample (c, k))) << "block at " << start << " channel " << c;
+                if (start < input.size() / 2)
+                    duringKey = reference->appliedGain();
+            }
+            EXPECT_LT (duringKey, 0.1f) << "the loud key turned the quiet input down";
+            hosted.releaseResources();
+        }
+}
+
 INSTANTIATE_TEST_SUITE_P (BothPlugins, HostedVst3, test_support::bothPlugins(), test_support::pluginName);
 
 // After a state restore the host's own view of every parameter is the restored value: the LV2

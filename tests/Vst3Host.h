@@ -310,18 +310,48 @@ public:
         return result;
     }
 
-    Steinberg::tresult process (float* const* channels, Steinberg::int32 numChannels, Steinberg::int32 numSamples,
-                                Steinberg::Vst::IParameterChanges* changesIn = nullptr, Steinberg::Vst::IParameterChanges* changesOut = nullptr)
+    // As a host that routes a key: the main buses `mainChannels` wide and the second input bus
+    // `keyChannels` wide, switched on (or off, for 0), with the component inactive meanwhile. What
+    // the plug-in answered to the arrangement.
+    Steinberg::tresult arrangeKey (int mainChannels, int keyChannels)
     {
-        Steinberg::Vst::AudioBusBuffers in {}, out {};
-        in.numChannels = out.numChannels = numChannels;
-        in.channelBuffers32 = out.channelBuffers32 = const_cast<float**> (channels);
+        auto* p = audioProcessor();
+        if (p == nullptr)
+            return Steinberg::kNoInterface;
+        const auto arrangement = [] (int channels) -> Steinberg::Vst::SpeakerArrangement
+        {
+            return channels == 0 ? 0 : (channels == 1 ? Steinberg::Vst::SpeakerArr::kMono
+                                                     : (channels == 2 ? Steinberg::Vst::SpeakerArr::kStereo : Steinberg::Vst::SpeakerArr::k30Cine));
+        };
+        p->setProcessing (false);
+        component->setActive (false);
+        Steinberg::Vst::SpeakerArrangement ins[2] = { arrangement (mainChannels), arrangement (keyChannels) };
+        Steinberg::Vst::SpeakerArrangement outs[1] = { arrangement (mainChannels) };
+        const auto result = p->setBusArrangements (ins, 2, outs, 1);
+        component->activateBus (Steinberg::Vst::kAudio, Steinberg::Vst::kInput, 1, keyChannels > 0);
+        component->setActive (true);
+        p->setProcessing (true);
+        return result;
+    }
+
+    // In place on `channels`; with `key`, a second input bus of `keyChannels` (a host may hand
+    // over one whatever it arranged).
+    Steinberg::tresult process (float* const* channels, Steinberg::int32 numChannels, Steinberg::int32 numSamples,
+                                Steinberg::Vst::IParameterChanges* changesIn = nullptr, Steinberg::Vst::IParameterChanges* changesOut = nullptr,
+                                float* const* key = nullptr, Steinberg::int32 keyChannels = 0)
+    {
+        Steinberg::Vst::AudioBusBuffers in[2] {}, out {};
+        in[0].numChannels = out.numChannels = numChannels;
+        in[0].channelBuffers32 = out.channelBuffers32 = const_cast<float**> (channels);
+        in[1].numChannels = keyChannels;
+        in[1].channelBuffers32 = const_cast<float**> (key);
         Steinberg::Vst::ProcessData data;
         data.processMode = Steinberg::Vst::kRealtime;
         data.symbolicSampleSize = Steinberg::Vst::kSample32;
         data.numSamples = numSamples;
-        data.numInputs = data.numOutputs = 1;
-        data.inputs = &in;
+        data.numInputs = key != nullptr ? 2 : 1;
+        data.numOutputs = 1;
+        data.inputs = in;
         data.outputs = &out;
         data.inputParameterChanges = changesIn;
         data.outputParameterChanges = changesOut;

@@ -31,14 +31,18 @@ public:
         a2 = (1.0 - 1.4142135623730951 * K + K2) * norm;
     }
 
-    // n samples in place.
+    // n samples in place. A sample beyond +-16 (24 dB over full scale, where the detector reads
+    // full scale anyway) goes in as that limit, so that a huge or infinite one leaves the filter
+    // ringing for a few of its time constants rather than for as long as it takes a number near
+    // the float limit to decay (half a second at 20 Hz).
     void process (float* x, int n) noexcept
     {
         double z1 = s1, z2 = s2;
         const double b = b0, c1 = a1, c2 = a2;
         for (int i = 0; i < n; ++i)
         {
-            const double in = x[i];
+            const float v = x[i];
+            const double in = v > limit ? limit : (v < -limit ? -limit : v);
             const double y = b * in + z1;
             z1 = -2.0 * b * in - c1 * y + z2;
             z2 = b * in - c2 * y;
@@ -49,8 +53,8 @@ public:
         settle();
     }
 
-    // After each run: a state that is not finite (a NaN or infinity in the key, or a value so
-    // large that the filter overflowed) starts over from silence, so that the detector recovers
+    // After each run: a state that is not finite (a NaN in the key) starts over from silence, so
+    // that the detector recovers
     // once the bad samples have passed; a state that has decayed to nothing becomes exactly zero,
     // so that a filter left in silence never computes with denormals, whatever the CPU's mode.
     void settle() noexcept
@@ -69,6 +73,7 @@ public:
     double state2() const noexcept { return s2; }
 
 private:
+    static constexpr float limit = 16.0f;
     double b0 = 1.0, a1 = 0.0, a2 = 0.0;   // meaningless until setFrequency
     double s1 = 0.0, s2 = 0.0;
 };

@@ -249,9 +249,15 @@ std::string automateVst3 (const test_support::PluginUnderTest& plugin, const std
     const double rates[] = { 48000.0, 44100.0, 8000.0, 768000.0 };
     const int numParameters = plugin.entry.description.numParameters;
 
+    // The key a host hands over beside the blocks (where the plug-in has a key bus).
+    static std::vector<float> keyAudio (2 * 65536);
+    int keyGiven = 0;
+    bool keyOnMain = false;
+    const bool takesKey = plugin.entry.description.takesKey;
+
     for (int op = 0; op < 256 && ! in.empty(); ++op)
     {
-        switch (in.byte() % 4)
+        switch (in.byte() % 6)
         {
             case 0:
             {
@@ -271,7 +277,14 @@ std::string automateVst3 (const test_support::PluginUnderTest& plugin, const std
                 for (int k = 0; k < 2 * n; ++k)
                     audio[(size_t) k] = level * (random.nextFloat() * 2.0f - 1.0f);
                 float* channels[] = { audio.data(), audio.data() + n };
-                if (vst3.process (channels, 2, n) != Steinberg::kResultTrue)
+                // The key: its own buffers (loud, or NaN and infinities now and then), or the main
+                // channels themselves.
+                const auto keyLevel = (float) (level * 4.0f);
+                for (int k = 0; k < 2 * n && keyGiven > 0 && ! keyOnMain; ++k)
+                    keyAudio[(size_t) k] = k % 997 == 5 ? specialValues[(size_t) (k / 997) % std::size (specialValues)]
+                                                        : keyLevel * (random.nextFloat() * 2.0f - 1.0f);
+                float* key[] = { keyOnMain ? channels[1] : keyAudio.data(), keyOnMain ? channels[0] : keyAudio.data() + n };
+                if (vst3.process (channels, 2, n, nullptr, nullptr, keyGiven > 0 ? key : nullptr, keyGiven) != Steinberg::kResultTrue)
                     return "the VST3 component refused a block of " + std::to_string (n) + " frames";
                 for (int k = 0; k < 2 * n; ++k)
                     if (! std::isfinite (audio[(size_t) k]))
@@ -295,6 +308,26 @@ std::string automateVst3 (const test_support::PluginUnderTest& plugin, const std
                 // A block of no frames: the host flushing parameters.
                 vst3.process (nullptr, 0, 0);
                 break;
+
+            case 4:
+            {
+                // The key bus arranged off, mono, stereo or (refused) three wide, the component
+                // set up again; the key switch on or off through a state.
+                const auto choice = in.byte();
+                if (takesKey)
+                    vst3.arrangeKey (2, choice % 4);
+                break;
+            }
+
+            case 5:
+            {
+                // What the host hands over as the key from now on: nothing, one or two channels
+                // (whatever it arranged), on buffers of their own or on the main channels.
+                const auto choice = in.byte();
+                keyGiven = choice % 3;
+                keyOnMain = (choice & 4) != 0;
+                break;
+            }
         }
     }
     return {};
@@ -369,6 +402,10 @@ std::vector<std::vector<std::uint8_t>> vst3SessionSeeds()
         { 0, 0, 0, 1, 0, 2, 64, 0, 1, 1, 1, 0, 8, 64, 3, 1, 7, 0, 32 },
         // A maximum beyond reason, another rate, a block of one frame and one of 65535.
         { 0, 6, 3, 1, 1, 0, 64, 1, 255, 255, 16 },
+        // Settings with the key on; the key bus stereo, a stereo key, blocks; the key on the main
+        // channels; the bus mono with two channels handed over; off with one; three wide.
+        { 2, 128, 20, 200, 10, 128, 50, 128, 128, 128, 60, 128, 128, 128, 255, 255, 200, 4, 2, 5, 2, 1, 0, 4, 40, 1, 0, 16, 64,
+          5, 6, 1, 0, 2, 32, 4, 1, 5, 2, 1, 0, 3, 200, 4, 0, 5, 1, 1, 1, 0, 9, 4, 3, 1, 0, 64, 8 },
     };
 }
 

@@ -125,8 +125,9 @@ FileResult renderReader (const RenderSettings& settings, AudioReader& reader, ju
         for (const auto& a : stage.automations)
             processor->setParameter (a.index, normalisedFor (*processor, a.index, a.from));
         processor->settle();
+        const int keyChannels = key != nullptr ? channels : 0;
         chain.push_back ({ &stage, std::move (processor), settings.analyse ? stage.plugin->analyser (channels, rate) : nullptr,
-                           std::move (key), juce::AudioBuffer<float> (key != nullptr ? channels : 0, block) });
+                           std::move (key), juce::AudioBuffer<float> (keyChannels, block) });
     }
 
     FileResult result;
