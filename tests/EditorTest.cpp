@@ -193,6 +193,42 @@ TEST (QuelvoxEditor, Look)
     EXPECT_EQ (editor.findColour (vk01LAF::accentColourId), juce::Colour (200, 107, 168));
 }
 
+// The note beside the key's controls: the accent's pill while the key is asked for and none comes,
+// nothing while the detector hears what it was asked to.
+TEST (QuelvoxEditor, TheKeyNoteShowsWhenTheInputIsHeardForAMissingKey)
+{
+    EXPECT_EQ (QuelvoxAudioProcessorEditor::keyNote (QuelvoxEngine::Listening::inputForMissingKey), "no key: input");
+    EXPECT_EQ (QuelvoxAudioProcessorEditor::keyNote (QuelvoxEngine::Listening::key), "");
+    EXPECT_EQ (QuelvoxAudioProcessorEditor::keyNote (QuelvoxEngine::Listening::input), "");
+
+    QuelvoxAudioProcessor processor;
+    processor.setPlayConfigDetails (2, 2, 48000.0, 64);
+    QuelvoxAudioProcessorEditor editor (processor);
+    const juce::Rectangle<int> note (360, 216, 108, 18);
+    const auto accentPixels = [&]
+    {
+        // The note's own refresh (a timer of its own, five times a second).
+        for (auto* child : editor.getChildren())
+            if (child->getBounds() == note)
+                if (auto* timer = dynamic_cast<juce::Timer*> (child))
+                    timer->timerCallback();
+        return countPixels (editor.createComponentSnapshot (editor.getLocalBounds()), note, QuelvoxAudioProcessorEditor::look.accent);
+    };
+    juce::AudioBuffer<float> buffer (2, 64);
+    juce::MidiBuffer midi;
+    buffer.clear();
+    processor.processBlock (buffer, midi);
+    EXPECT_EQ (accentPixels(), 0);
+
+    processor.setParameter (quelvox::keySource, 1.0f);
+    processor.processBlock (buffer, midi);
+    EXPECT_GT (accentPixels(), note.getWidth() * note.getHeight() / 3);
+
+    processor.setParameter (quelvox::keySource, 0.0f);
+    processor.processBlock (buffer, midi);
+    EXPECT_EQ (accentPixels(), 0);
+}
+
 TEST (QuelvoxEditor, TickLoadsChangedKnobsOnlyAndWritesNothing)
 {
     QuelvoxAudioProcessor processor;

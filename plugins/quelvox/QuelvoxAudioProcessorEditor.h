@@ -27,14 +27,15 @@ public:
 private:
     // A line of text beside the key's controls, read from the processor five times a second.
     class KeyNote final : public juce::Component,
-                          private juce::Timer
+                          public juce::Timer
     {
     public:
         explicit KeyNote (const QuelvoxAudioProcessor&);
         void paint (juce::Graphics&) override;
 
-    private:
         void timerCallback() override;
+
+    private:
         const QuelvoxAudioProcessor& processor;
         juce::String shown;
     };
