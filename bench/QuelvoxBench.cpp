@@ -1,7 +1,8 @@
 // ++quelvox's processBlock cost per frame, in process: mono and stereo, peak and RMS, linked and
 // unlinked, at block sizes 32, 256 and 1024; steady, with ratio and threshold automated every
 // block (the curve changes, entries are computed as the envelope reads them), and with the input
-// and makeup gains automated every block (both ramps glide).
+// and makeup gains automated every block (both ramps glide). BM_QuelvoxKey: what the key costs,
+// stereo with a stereo key bus: the detector on the input or the key, without and with the filter.
 //
 //   build/release/bench/quelvox_bench
 #include "BenchSupport.h"
@@ -66,8 +67,52 @@ void arguments (benchmark::internal::Benchmark* b)
                         if (channels == 2 || linked == 0)   // linking means nothing in mono
                             b->Args ({ channels, rms, linked, block, automation });
 }
+enum KeyMode { input, key, inputFiltered, keyFiltered };
+
+// Arguments: RMS (0/1), block size, key mode. Every mode has the key bus on and a key in the
+// buffer, so that the modes differ by what the detector hears alone.
+void BM_QuelvoxKey (benchmark::State& state)
+{
+    const bool rms = state.range (0) != 0;
+    const int n = (int) state.range (1);
+    const auto mode = (KeyMode) state.range (2);
+
+    auto input = bench_support::noise (4, n, 0.7f);
+    juce::AudioBuffer<float> work (4, n);
+    juce::MidiBuffer midi;
+
+    QuelvoxAudioProcessor p;
+    p.setPlayConfigDetails (2, 2, 48000.0, n);
+    auto layout = p.getBusesLayout();
+    layout.inputBuses.getReference (1) = juce::AudioChannelSet::stereo();
+    p.setBusesLayout (layout);
+    p.setParameter (quelvox::rmsOrPeak, rms ? 1.0f : 0.0f);
+    p.setParameter (quelvox::keySource, mode == key || mode == keyFiltered ? 1.0f : 0.0f);
+    p.setParameter (quelvox::keyFilter, mode == inputFiltered || mode == keyFiltered ? 1.0f : 0.0f);
+    work.makeCopyOf (input);
+    p.processBlock (work, midi);
+
+    for (auto _ : state)
+    {
+        work.makeCopyOf (input, true);
+        p.processBlock (work, midi);
+        benchmark::DoNotOptimize (work.getReadPointer (0));
+        benchmark::ClobberMemory();
+    }
+    reportPerFrame (state, n);
+}
+
+void keyArguments (benchmark::internal::Benchmark* b)
+{
+    b->ArgNames ({ "rms", "block", "mode" });
+    for (int rms : { 0, 1 })
+        for (int block : { 32, 256, 1024 })
+            for (int mode : { input, key, inputFiltered, keyFiltered })
+                b->Args ({ rms, block, mode });
+}
 } // namespace
 
 BENCHMARK (BM_Quelvox)->Apply (arguments);
+BENCHMARK (BM_QuelvoxKey)->Apply (keyArguments);
 
 BENCHMARK_MAIN();

@@ -157,15 +157,20 @@ TEST (KeyFilter, SilenceLeavesNoDenormalsAndBadSamplesPass)
     std::vector<float> x (4096, 0.0f);
     x[0] = 1.0f;
     f.process (x.data(), (int) x.size());
-    for (int blocks = 0; blocks < 20000 && (f.state1() != 0.0 || f.state2() != 0.0); ++blocks)
+    const auto resting = [&f]
+    {
+        const auto& s = f.stateOf (0);
+        return s.x1 == 0.0 && s.x2 == 0.0 && s.y1 == 0.0 && s.y2 == 0.0;
+    };
+    for (int blocks = 0; blocks < 20000 && ! resting(); ++blocks)
     {
         std::fill (x.begin(), x.end(), 0.0f);
         f.process (x.data(), (int) x.size());
-        ASSERT_TRUE (f.state1() == 0.0 || std::fpclassify (f.state1()) == FP_NORMAL);
-        ASSERT_TRUE (f.state2() == 0.0 || std::fpclassify (f.state2()) == FP_NORMAL);
+        const auto& s = f.stateOf (0);
+        for (double v : { s.x1, s.x2, s.y1, s.y2 })
+            ASSERT_TRUE (v == 0.0 || std::fpclassify (v) == FP_NORMAL) << v;
     }
-    EXPECT_EQ (f.state1(), 0.0);
-    EXPECT_EQ (f.state2(), 0.0);
+    EXPECT_TRUE (resting());
 
     for (float bad : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), 3.0e38f })
     {

@@ -127,8 +127,7 @@ void QuelvoxEngine::CompInit()
     for (auto& c : channels)
         c = ChannelState {};
     rmsIndex = 0;
-    for (auto& f : keyFilters)
-        f.reset();
+    detectorFilter.reset();
 }
 
 void QuelvoxEngine::CompTerm()
@@ -181,8 +180,7 @@ void QuelvoxEngine::settle (const std::atomic<float>* parameters, double sampleR
     const float settledGain = (curve.entry (1) - curve.entry (0)) * y + curve.entry (0);
     for (auto& c : channels)
         c = ChannelState { floor, floor, settledGain };
-    for (auto& f : keyFilters)
-        f.reset();
+    detectorFilter.reset();
 }
 
 //==============================================================================
@@ -507,8 +505,7 @@ void QuelvoxEngine::updateKeyFilter (const std::atomic<float>* parameters, doubl
     if (rateChanged)
         filterSampleRate = sampleRate;
     if ((frequencyChanged || rateChanged) && filterSampleRate > 0.0)
-        for (auto& f : keyFilters)
-            f.setFrequency ((double) keyFrequencyToHz (lastParameters[keyFrequency]), filterSampleRate);
+        detectorFilter.setFrequency ((double) keyFrequencyToHz (lastParameters[keyFrequency]), filterSampleRate);
 }
 
 void QuelvoxEngine::process (float* const* io, int numChannels, int n, const std::atomic<float>* parameters,
@@ -542,8 +539,7 @@ void QuelvoxEngine::process (float* const* io, int numChannels, int n, const std
     const auto heard = ! keyAsked ? Listening::input : (keyThere ? Listening::key : Listening::inputForMissingKey);
     const bool filtered = parameter_reading::switchedOn (lastParameters[keyFilter]) && filterSampleRate > 0.0;
     if (filtered && (! filterRan || (heard == Listening::key) != (listeningTo == Listening::key)))
-        for (auto& f : keyFilters)
-            f.reset();
+        detectorFilter.reset();
     filterRan = filtered;
     listeningTo = heard;
 
@@ -678,20 +674,31 @@ void QuelvoxEngine::processFrames (float* const* io, int n, const ChunkInputs& i
             encodeMidSide (io, n);
     }
 
+    // What the detector hears: the input after its gain, or the key; then, where it is on, the
+    // filter, in scratch.
+    float gains[linked ? 1 : numChannels][chunkLength];   // one per channel, or one for both when linked
     float values[numChannels * chunkLength];
-    if (inputs.key == nullptr && ! inputs.filtered)
+    float scratch[numChannels][chunkLength];
+    const float* pointers[numChannels];
+    const float* const* heard = inputs.key == nullptr ? io : detectorInput<numChannels> (n, inputs, scratch, pointers);
+    if (inputs.filtered)
     {
-        detectionValues<numChannels, rms> (io, n, values);
+        // Both channels in one loop, so that their loop-carried paths run side by side.
+        const auto filter = detectorFilter.coefficients();
+        KeyFilter::State memory[numChannels];
+        for (int c = 0; c < numChannels; ++c)
+            memory[c] = detectorFilter.stateOf (c);
+        for (int s = 0; s < n; ++s)
+            for (int c = 0; c < numChannels; ++c)
+                scratch[c][s] = filter.step (memory[c], heard[c][s]);
+        for (int c = 0; c < numChannels; ++c)
+        {
+            detectorFilter.keep (c, memory[c]);
+            pointers[c] = scratch[c];
+        }
+        heard = pointers;
     }
-    else
-    {
-        float scratch[numChannels][chunkLength];
-        const float* pointers[numChannels];
-        detectionValues<numChannels, rms> (detectorInput<numChannels> (io, n, inputs, scratch, pointers), n, values);
-    }
-
-    // One gain per channel, or one for both when they are linked.
-    float gains[linked ? 1 : numChannels][chunkLength];
+    detectionValues<numChannels, rms> (heard, n, values);
     envelopesAndGains<numChannels, rms, linked> (values, n, gains);
 
     applyGainAndMakeup<numChannels, linked> (io, n, gains, inputs.makeupGains);
@@ -718,57 +725,40 @@ forcedinline void QuelvoxEngine::applyInputGain (float* const* io, int n, const 
 
 // What the detector hears when it is not simply the input after its gain: the key (one channel
 // heard by both channels, two by a mono instance as their mid, two encoded to mid and side where
-// the instance works on them), then the filter, in scratch; the key itself is only read. Channels
-// that need no work are read where they are.
+// the instance works on them), in scratch where it takes work; the key itself is only read. Only
+// called with a key.
 template <int numChannels>
-const float* const* QuelvoxEngine::detectorInput (float* const* io, int n, const ChunkInputs& inputs,
-                                                  float (*scratch)[chunkLength], const float** pointers) noexcept
+const float* const* QuelvoxEngine::detectorInput (int n, const ChunkInputs& inputs, float (*scratch)[chunkLength],
+                                                  const float** pointers) noexcept
 {
-    if (inputs.key == nullptr)
+    const float* const* key = inputs.key;
+    const bool twoKeys = inputs.numKeyChannels >= 2;
+    if constexpr (numChannels == 1)
     {
-        for (int c = 0; c < numChannels; ++c)
-            pointers[c] = io[c];
+        pointers[0] = key[0];
+        if (twoKeys)
+        {
+            for (int s = 0; s < n; ++s)
+                scratch[0][s] = (key[0][s] + key[1][s]) * 0.5f;
+            pointers[0] = scratch[0];
+        }
     }
     else
     {
-        const float* const* key = inputs.key;
-        const bool twoKeys = inputs.numKeyChannels >= 2;
-        if constexpr (numChannels == 1)
+        pointers[0] = key[0];
+        pointers[1] = twoKeys ? key[1] : key[0];
+        if (inputs.midSide)
         {
-            pointers[0] = key[0];
-            if (twoKeys)
+            for (int s = 0; s < n; ++s)
             {
-                for (int s = 0; s < n; ++s)
-                    scratch[0][s] = (key[0][s] + key[1][s]) * 0.5f;
-                pointers[0] = scratch[0];
+                const float l = pointers[0][s], r = pointers[1][s];
+                scratch[0][s] = (l + r) * 0.5f;
+                scratch[1][s] = (l - r) * 0.5f;
             }
-        }
-        else
-        {
-            pointers[0] = key[0];
-            pointers[1] = twoKeys ? key[1] : key[0];
-            if (inputs.midSide)
-            {
-                for (int s = 0; s < n; ++s)
-                {
-                    const float l = pointers[0][s], r = pointers[1][s];
-                    scratch[0][s] = (l + r) * 0.5f;
-                    scratch[1][s] = (l - r) * 0.5f;
-                }
-                pointers[0] = scratch[0];
-                pointers[1] = scratch[1];
-            }
+            pointers[0] = scratch[0];
+            pointers[1] = scratch[1];
         }
     }
-
-    if (inputs.filtered)
-        for (int c = 0; c < numChannels; ++c)
-        {
-            if (pointers[c] != scratch[c])
-                std::copy (pointers[c], pointers[c] + n, scratch[c]);
-            keyFilters[c].process (scratch[c], n);
-            pointers[c] = scratch[c];
-        }
     return pointers;
 }
 

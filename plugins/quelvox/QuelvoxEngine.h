@@ -197,8 +197,7 @@ private:
     template <int numChannels>
     static void applyInputGain (float* const* io, int n, const float* inGains, MeterPeaks&) noexcept;
     template <int numChannels>
-    const float* const* detectorInput (float* const* io, int n, const ChunkInputs&, float (*scratch)[chunkLength],
-                                       const float** pointers) noexcept;
+    const float* const* detectorInput (int n, const ChunkInputs&, float (*scratch)[chunkLength], const float** pointers) noexcept;
     template <int numChannels, bool rms>
     void detectionValues (const float* const* from, int n, float* values) const noexcept;
     template <int numChannels, bool rms, bool linked>
@@ -263,10 +262,9 @@ private:
     float mixTarget = 1.0f, wetShare = 1.0f, wetStep = 0.0f;
     float wetShares[chunkLength];
 
-    // The detector's filter, one per detected channel, for the frequency and rate it was last set
-    // to (lastParameters[keyFrequency]); entries 14 and 15 hold this block's key and filter
-    // switches.
-    KeyFilter keyFilters[2];
+    // The detector's filter, for the frequency and rate it was last set to
+    // (lastParameters[keyFrequency]); entries 14 and 15 hold this block's key and filter switches.
+    KeyFilter detectorFilter;
     double filterSampleRate = 0.0;
     bool filterRan = false;
     Listening listeningTo = Listening::input;
