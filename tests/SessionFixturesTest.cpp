@@ -1,6 +1,7 @@
-// Sessions saved by a released build through its bundles (tests/data/sessions) restore into the
-// present bundles and play what they played then, bit for bit: a VST2 host's bank chunk, a VST3
-// host's component state, an LV2 host's state and control values.
+// Sessions saved by released builds through their bundles (tests/data/sessions: 9.0.2's, and each
+// later release's in a folder of its own) restore into the present bundles and play what they
+// played then, bit for bit: a VST2 host's bank chunk, a VST3 host's component state, an LV2 host's
+// state and control values.
 #include "BothPlugins.h"
 #include "SessionFixtures.h"
 
@@ -13,9 +14,12 @@ using test_support::PluginUnderTest;
 
 class SessionFixtures : public ::testing::TestWithParam<PluginUnderTest> {};
 
-juce::File fixture (const PluginUnderTest& plugin, const char* name)
+// The kept sets: the first release's at the top, later ones by their version.
+const char* const sets[] = { "", "9.2.0" };
+
+juce::File fixture (const PluginUnderTest& plugin, const char* set, const char* name)
 {
-    return juce::File (VK_SESSION_FIXTURES).getChildFile (juce::String (plugin.key) + name);
+    return juce::File (VK_SESSION_FIXTURES).getChildFile (set).getChildFile (juce::String (plugin.key) + name);
 }
 
 std::vector<float> playedIn (const juce::File& file)
@@ -27,8 +31,9 @@ std::vector<float> playedIn (const juce::File& file)
     return values;
 }
 
-void expectSamePlay (const std::vector<float>& played, const std::vector<float>& expected)
+void expectSamePlay (const char* format, const std::vector<float>& played, const std::vector<float>& expected)
 {
+    SCOPED_TRACE (format);
     ASSERT_EQ (played.size(), expected.size());
     ASSERT_EQ (expected.size(), (size_t) (session_fixtures::numBlocks * session_fixtures::channels * session_fixtures::blockLength));
     for (size_t i = 0; i < expected.size(); ++i)
@@ -36,28 +41,25 @@ void expectSamePlay (const std::vector<float>& played, const std::vector<float>&
 }
 } // namespace
 
-TEST_P (SessionFixtures, SessionsOfTheReleasedBuildPlayAsTheyDid)
+TEST_P (SessionFixtures, SessionsOfTheReleasedBuildsPlayAsTheyDid)
 {
     const auto& plugin = GetParam();
     using namespace session_fixtures;
+    for (const char* set : sets)
     {
-        SCOPED_TRACE ("VST2");
-        juce::MemoryBlock chunk;
-        ASSERT_TRUE (fixture (plugin, "-vst2.chunk").loadFileAsData (chunk));
-        expectSamePlay (playVst2 (plugin, chunk), playedIn (fixture (plugin, "-vst2.played.f32")));
-    }
-    {
-        SCOPED_TRACE ("VST3");
-        juce::MemoryBlock state;
-        ASSERT_TRUE (fixture (plugin, "-vst3.state").loadFileAsData (state));
-        expectSamePlay (playVst3 (plugin, state), playedIn (fixture (plugin, "-vst3.played.f32")));
-    }
-    {
-        SCOPED_TRACE ("LV2");
-        const auto session = Lv2Session::fromText (fixture (plugin, "-lv2.session").loadFileAsString());
+        SCOPED_TRACE (*set != 0 ? set : "9.0.2");
+        const auto fixture = [&plugin, set] (const char* name) { return ::fixture (plugin, set, name); };
+
+        juce::MemoryBlock chunk, state;
+        ASSERT_TRUE (fixture ("-vst2.chunk").loadFileAsData (chunk));
+        ASSERT_TRUE (fixture ("-vst3.state").loadFileAsData (state));
+        const auto session = Lv2Session::fromText (fixture ("-lv2.session").loadFileAsString());
         ASSERT_EQ (session.state.size(), 2u);
         EXPECT_FALSE (session.controls.empty());
-        expectSamePlay (playLv2 (plugin, session), playedIn (fixture (plugin, "-lv2.played.f32")));
+
+        expectSamePlay ("VST2", playVst2 (plugin, chunk), playedIn (fixture ("-vst2.played.f32")));
+        expectSamePlay ("VST3", playVst3 (plugin, state), playedIn (fixture ("-vst3.played.f32")));
+        expectSamePlay ("LV2", playLv2 (plugin, session), playedIn (fixture ("-lv2.played.f32")));
     }
 }
 
