@@ -55,7 +55,8 @@ public:
 
         forcedinline float step (State& s, float v) const noexcept
         {
-            // Branch-free limits (minss/maxss); a NaN comes out as a limit, never into the memory.
+            // Branch-free limits (minss/maxss). A NaN passes them; the memory it leaves starts over
+            // after the run (settled).
             const double x = std::min (std::max (v, -limit), limit);
             const double older = b0 * ((x - 2.0 * s.x1) + s.x2) - a2 * s.y2;
             const double y = older - a1 * s.y1;

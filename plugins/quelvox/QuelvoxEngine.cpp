@@ -497,7 +497,7 @@ void QuelvoxEngine::updateRmsWindow (const std::atomic<float>* parameters)
         setRmsWindow();
 }
 
-// The filter follows its frequency and the host's rate; both filters are set alike.
+// The filter follows its frequency and the host's rate (one setting for both channels).
 void QuelvoxEngine::updateKeyFilter (const std::atomic<float>* parameters, double sampleRate)
 {
     const bool frequencyChanged = takeIfChanged (parameters, keyFrequency);
